@@ -1,0 +1,3 @@
+#include "api/ModuleState.h"
+
+CEvQOSTraceLogger* g_pTraceLogger = nullptr;

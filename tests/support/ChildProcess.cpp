@@ -1,0 +1,49 @@
+#include "tests/support/ChildProcess.h"
+
+#include <vector>
+
+#include "tests/support/Installation.h"
+
+namespace testsupport {
+
+ChildProcess::~ChildProcess() {
+    if (!m_info.hProcess) return;
+    if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) Kill();
+    CloseHandle(m_info.hThread);
+    CloseHandle(m_info.hProcess);
+}
+
+bool ChildProcess::Start(const std::string& program, const std::string& arguments) {
+    if (m_info.hProcess) return false;
+    std::string path = ThisProgramFolder() + program;
+    std::string command = "\"" + path + "\"";
+    if (!arguments.empty()) command += " " + arguments;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    if (!CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &m_info)) {
+        m_info = PROCESS_INFORMATION{};
+        return false;
+    }
+    return true;
+}
+
+bool ChildProcess::Wait(DWORD timeoutMs) {
+    return m_info.hProcess && WaitForSingleObject(m_info.hProcess, timeoutMs) == WAIT_OBJECT_0;
+}
+
+void ChildProcess::Kill() {
+    if (!m_info.hProcess) return;
+    TerminateProcess(m_info.hProcess, 9);
+    WaitForSingleObject(m_info.hProcess, INFINITE);
+}
+
+DWORD ChildProcess::ExitCode() const {
+    DWORD code = STILL_ACTIVE;
+    if (m_info.hProcess) GetExitCodeProcess(m_info.hProcess, &code);
+    return code;
+}
+
+}  // namespace testsupport
