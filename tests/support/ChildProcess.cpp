@@ -40,6 +40,25 @@ void ChildProcess::Kill() {
     WaitForSingleObject(m_info.hProcess, INFINITE);
 }
 
+bool ChildProcess::ReleaseWhenGone(DWORD timeoutMs) {
+    if (m_info.hProcess) {
+        if (WaitForSingleObject(m_info.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
+        CloseHandle(m_info.hThread);
+        CloseHandle(m_info.hProcess);
+        m_info.hThread = nullptr;
+        m_info.hProcess = nullptr;
+    }
+    if (m_info.dwProcessId == 0) return false;
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        HANDLE probe = OpenProcess(PROCESS_ALL_ACCESS, FALSE, m_info.dwProcessId);
+        if (!probe) return true;
+        CloseHandle(probe);
+        if (GetTickCount64() >= deadline) return false;
+        Sleep(10);
+    }
+}
+
 DWORD ChildProcess::ExitCode() const {
     DWORD code = STILL_ACTIVE;
     if (m_info.hProcess) GetExitCodeProcess(m_info.hProcess, &code);

@@ -22,6 +22,11 @@ public:
     bool Wait(DWORD timeoutMs);
     void Kill();  // ends it at once, as a crash would, and waits for the end
     DWORD ExitCode() const;
+
+    // Once the process has ended (waiting up to timeoutMs for that), closes this object's handles
+    // to it and waits until the process can no longer be opened, which happens only after its
+    // last handle is closed. True when it is gone within the timeout. Id() stays valid.
+    bool ReleaseWhenGone(DWORD timeoutMs);
     DWORD Id() const { return m_info.dwProcessId; }
     HANDLE Handle() const { return m_info.hProcess; }
 

@@ -1,0 +1,72 @@
+#include "api/ProfileMgrUtil.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstring>
+
+#include "scrambler/Encrypter.h"
+
+namespace {
+
+// The last backslash of text, walking it as multibyte text so that a trail byte of a double-byte
+// character is never taken for one; null when there is none.
+char* LastBackslash(char* text) {
+    char* last = nullptr;
+    for (char* p = text; *p; p = CharNextA(p)) {
+        if (*p == '\\') last = p;
+    }
+    return last;
+}
+
+// Copies text into out, at most size - 1 bytes without splitting a double-byte character, and
+// ends it with a NUL. size is at least 1.
+void CopyBounded(char* out, unsigned int size, const char* text) {
+    const char* end = text;
+    for (;;) {
+        if (!*end) break;
+        const char* next = CharNextA(end);
+        if (static_cast<size_t>(next - text) > size - 1) break;
+        end = next;
+    }
+    const size_t count = static_cast<size_t>(end - text);
+    std::memcpy(out, text, count);
+    out[count] = '\0';
+}
+
+}  // namespace
+
+int CProfileMgrUtil::ClearProfile(WLAN_VOIP_QOS_PROFILE* record) {
+    std::memset(record, 0, sizeof(*record));
+    return 0;
+}
+
+unsigned int CProfileMgrUtil::GetAllUsersFolderName(char* out, unsigned int size, bool scramble) {
+    // A size of 0 leaves no room even for the NUL.
+    if (!out || size == 0) return 0;
+
+    char path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr,
+                                SHGFP_TYPE_CURRENT, path))) {
+        return 0;
+    }
+
+    // Drop the last component, then take the one before it.
+    char* cut = LastBackslash(path);
+    if (!cut) return 0;
+    *cut = '\0';
+    char* parent = LastBackslash(path);
+    if (!parent) return 0;
+    const char* name = CharNextA(parent);
+
+    if (!scramble) {
+        CopyBounded(out, size, name);
+        return static_cast<unsigned int>(std::strlen(name));
+    }
+
+    CEncrypter encrypter;
+    const char* scrambled = encrypter.Encrypt(name);
+    if (!scrambled) return 0;
+    CopyBounded(out, size, scrambled);
+    return static_cast<unsigned int>(std::strlen(scrambled));
+}
