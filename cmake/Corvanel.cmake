@@ -39,15 +39,24 @@ function(corvanel_link_delayed target scope)
 endfunction()
 
 # A GoogleTest program run under Wine; every test case gets a Wine prefix of its own.
-#   corvanel_add_gtest(<name> SOURCES ... [LIBS ...])
+#   corvanel_add_gtest(<name> SOURCES ... [LIBS ...] [DEPENDS targets...]
+#                      [ENVIRONMENT VAR=value] [ENVIRONMENT_MODIFICATION VAR=op:value])
+# One variable per environment option: gtest discovery flattens list values.
 function(corvanel_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "ENVIRONMENT;ENVIRONMENT_MODIFICATION" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE corvanel_test_main ${T_LIBS})
-  add_dependencies(${name} wine-prefix)
+  add_dependencies(${name} wine-prefix ${T_DEPENDS})
+  set(environment)
+  if(T_ENVIRONMENT)
+    list(APPEND environment ENVIRONMENT ${T_ENVIRONMENT})
+  endif()
+  if(T_ENVIRONMENT_MODIFICATION)
+    list(APPEND environment ENVIRONMENT_MODIFICATION ${T_ENVIRONMENT_MODIFICATION})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS wine)
+    PROPERTIES TIMEOUT 300 LABELS wine ${environment})
 endfunction()
 
 # A helper program that tests start as a second process.
