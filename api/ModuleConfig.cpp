@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "win32/UniqueHandle.h"
+
 namespace {
 
 struct ModuleConfig {
@@ -47,12 +49,12 @@ bool ReadKeyTable(HKEY key, unsigned char (&out)[SCRAMBLER_KEY_SIZE]) {
 const ModuleConfig& Config() {
     AcquireSRWLockExclusive(&g_configLock);
     if (!g_config.loaded) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, MODULE_CONFIG_KEY, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-            g_config.hasOpenCode = ReadGuid(key, "DbOpenCode", g_config.openCode);
-            g_config.hasPassphrase = ReadGuid(key, "DbPassphrase", g_config.passphrase);
-            g_config.hasKeyTable = ReadKeyTable(key, g_config.keyTable);
-            RegCloseKey(key);
+        win32::UniqueRegKey key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, MODULE_CONFIG_KEY, 0, KEY_READ, key.put()) ==
+            ERROR_SUCCESS) {
+            g_config.hasOpenCode = ReadGuid(key.get(), "DbOpenCode", g_config.openCode);
+            g_config.hasPassphrase = ReadGuid(key.get(), "DbPassphrase", g_config.passphrase);
+            g_config.hasKeyTable = ReadKeyTable(key.get(), g_config.keyTable);
         }
         g_config.loaded = true;
     }

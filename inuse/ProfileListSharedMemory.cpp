@@ -31,7 +31,7 @@ void TakeOneUse(QOS_PROFILE_LIST_USER& user) {
 }
 
 bool ProcessCanBeOpened(LONG processId) {
-    inuse::UniqueHandle process(
+    win32::UniqueKernelHandle process(
         OpenProcess(PROCESS_ALL_ACCESS, FALSE, static_cast<DWORD>(processId)));
     return static_cast<bool>(process);
 }

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "inuse/ProfileListLayout.h"
-#include "inuse/UniqueHandle.h"
+#include "win32/UniqueHandle.h"
 #include "inuse/UniqueMappedView.h"
 
 class CQOSProfileListSharedMemory {
@@ -39,8 +39,8 @@ public:
 
 private:
     inuse::UniqueMappedView<QOS_PROFILE_LIST_TABLE> m_pView;
-    inuse::UniqueHandle m_hMapping;
-    inuse::UniqueHandle m_hMutex;
+    win32::UniqueKernelHandle m_hMapping;
+    win32::UniqueKernelHandle m_hMutex;
     DWORD m_dwSize;
     bool m_bOpened;
 };

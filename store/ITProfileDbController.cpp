@@ -4,23 +4,9 @@
 
 #include "api/ModuleConfig.h"
 #include "store/ProfileKey.h"
+#include "win32/UniqueHandle.h"
 
 namespace {
-
-// A file search, closed when the owner goes; its empty value is INVALID_HANDLE_VALUE.
-class UniqueFindHandle {
-public:
-    explicit UniqueFindHandle(HANDLE handle) : m_handle(handle) {}
-    ~UniqueFindHandle() {
-        if (m_handle != INVALID_HANDLE_VALUE) FindClose(m_handle);
-    }
-    UniqueFindHandle(const UniqueFindHandle&) = delete;
-    UniqueFindHandle& operator=(const UniqueFindHandle&) = delete;
-    explicit operator bool() const { return m_handle != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE m_handle;
-};
 
 constexpr unsigned long kFirstIdOutOfRange = 0x7FFFFFFF;
 
@@ -89,7 +75,7 @@ int CITProfileDbController::FileExists(const char* path, int acceptDirectory) {
         return 0;
     }
     WIN32_FIND_DATAA found;
-    UniqueFindHandle search(FindFirstFileA(path, &found));
+    win32::UniqueFindHandle search(FindFirstFileA(path, &found));
     if (!search) return 0;
     if (acceptDirectory) return 1;
     return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;

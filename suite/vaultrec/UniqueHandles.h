@@ -1,57 +1,13 @@
-// Move-only owners of the Win32 and CNG handles the library holds. Whether a handle type's empty
-// value is NULL or INVALID_HANDLE_VALUE is fixed by its traits, so no caller tests the wrong one.
+// Owners of the CNG handles the library holds, beside the Windows handle owners it shares.
 #pragma once
 
 #include <windows.h>
 
 #include <bcrypt.h>
 
+#include "win32/UniqueHandle.h"
+
 namespace vaultrec {
-
-template <typename Traits>
-class UniqueHandle {
-public:
-    using Type = typename Traits::Type;
-
-    UniqueHandle() noexcept = default;
-    explicit UniqueHandle(Type value) noexcept : m_value(value) {}
-    ~UniqueHandle() { reset(); }
-
-    UniqueHandle(UniqueHandle&& other) noexcept : m_value(other.release()) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-
-    Type get() const noexcept { return m_value; }
-    explicit operator bool() const noexcept { return m_value != Traits::Empty(); }
-
-    Type release() noexcept {
-        Type value = m_value;
-        m_value = Traits::Empty();
-        return value;
-    }
-    void reset(Type value = Traits::Empty()) noexcept {
-        if (m_value != Traits::Empty()) Traits::Close(m_value);
-        m_value = value;
-    }
-    // For out-parameters: releases what is held, then hands out the slot.
-    Type* put() noexcept {
-        reset();
-        return &m_value;
-    }
-
-private:
-    Type m_value = Traits::Empty();
-};
-
-struct FileHandleTraits {
-    using Type = HANDLE;
-    static Type Empty() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Type handle) noexcept { CloseHandle(handle); }
-};
 
 struct AlgorithmHandleTraits {
     using Type = BCRYPT_ALG_HANDLE;
@@ -71,9 +27,9 @@ struct HashHandleTraits {
     static void Close(Type handle) noexcept { BCryptDestroyHash(handle); }
 };
 
-using UniqueFile = UniqueHandle<FileHandleTraits>;  // CreateFileA results
-using UniqueAlgorithm = UniqueHandle<AlgorithmHandleTraits>;
-using UniqueKey = UniqueHandle<KeyHandleTraits>;
-using UniqueHash = UniqueHandle<HashHandleTraits>;
+using win32::UniqueFile;
+using UniqueAlgorithm = win32::UniqueHandle<AlgorithmHandleTraits>;
+using UniqueKey = win32::UniqueHandle<KeyHandleTraits>;
+using UniqueHash = win32::UniqueHandle<HashHandleTraits>;
 
 }  // namespace vaultrec

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "api/ProfileMgrUtil.h"
+#include "tests/support/ShellFolders.h"
 
 namespace {
 
@@ -17,19 +18,6 @@ namespace {
 const std::string kNou = "\x94\x5C";      // U+80FD
 const std::string kHyou = "\x95\x5C";     // U+8868
 const std::string kRyoku = "\x97" "\xCD"; // U+529B
-
-bool SetShellFolderValue(const char* subkey, const std::string& path) {
-    const std::string key = std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\") + subkey;
-    HKEY handle = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle,
-                        nullptr) != ERROR_SUCCESS) {
-        return false;
-    }
-    LONG rc = RegSetValueExA(handle, "Common AppData", 0, REG_SZ,
-                             reinterpret_cast<const BYTE*>(path.c_str()), static_cast<DWORD>(path.size() + 1));
-    RegCloseKey(handle);
-    return rc == ERROR_SUCCESS;
-}
 
 class DoubleByteFolderName : public testing::Test {
 protected:
@@ -46,8 +34,7 @@ protected:
         if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
             GTEST_SKIP() << "no file names of code page 932 here (is the ja_JP locale missing?)";
         }
-        ASSERT_TRUE(SetShellFolderValue("User Shell Folders", path));
-        ASSERT_TRUE(SetShellFolderValue("Shell Folders", path));
+        ASSERT_TRUE(testsupport::SetCommonAppDataFolder(path));
         char actual[MAX_PATH] = {};
         ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, actual)));
         ASSERT_EQ(std::string(actual), path);

@@ -15,22 +15,14 @@
 #include <vector>
 
 #include "suite/Vaultrec.h"
+#include "suite/vaultrec/EngineResults.h"
 #include "tests/store/scripted_vaultrec/ScriptedVaultrec.h"
 
 namespace {
 
-// Answers of the engine itself; scripted answers are whatever the test asks for.
-constexpr int kOk = 0;
-constexpr int kErrInvalidArgument = 101;
-constexpr int kErrNotOpen = 102;
-constexpr int kErrAlreadyOpen = 103;
-constexpr int kErrIo = 105;
-constexpr int kErrNoEncryption = 108;
-constexpr int kErrExists = 110;
-constexpr int kErrNotFound = 111;
-constexpr int kErrBufferTooSmall = 112;
-constexpr int kErrNoMoreRecords = 113;
-constexpr int kErrNotLocked = 114;
+// The engine's own answers are the real library's; scripted answers are whatever the test asks
+// for.
+using namespace vaultrec;
 
 struct Record {
     unsigned short table;
