@@ -12,6 +12,11 @@ namespace {
 
 constexpr unsigned kTraceTextSize = 128;
 
+// PROCESS_ALL_ACCESS as every process of the suite asks for it. The headers of a build for
+// Vista or later widen PROCESS_ALL_ACCESS to 0x001FFFFF, which a process whose DACL grants the
+// older full mask would refuse, and a live holder would then count as gone.
+constexpr DWORD kProbeAccess = 0x001F0FFF;
+
 bool AllSlotsFree(const QOS_PROFILE_LIST_ENTRY& entry) {
     for (const QOS_PROFILE_LIST_USER& user : entry.Users) {
         if (user.ProcessId != 0) return false;
@@ -32,7 +37,7 @@ void TakeOneUse(QOS_PROFILE_LIST_USER& user) {
 
 bool ProcessCanBeOpened(LONG processId) {
     win32::UniqueKernelHandle process(
-        OpenProcess(PROCESS_ALL_ACCESS, FALSE, static_cast<DWORD>(processId)));
+        OpenProcess(kProbeAccess, FALSE, static_cast<DWORD>(processId)));
     return static_cast<bool>(process);
 }
 

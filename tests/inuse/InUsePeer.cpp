@@ -10,7 +10,7 @@
 //   stay              block until killed
 //   until-go          exit once the event "<event name>.go" is set
 // Without a last step the program exits at once. Exit codes: 0 done, 2 bad arguments,
-// 3 a step failed.
+// 3 a step failed; in both failures the event is never set.
 #include <windows.h>
 
 #include <cstdlib>
@@ -54,9 +54,11 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    // An unknown step must not be reported as done: the test would go on as if it had run.
+    const std::string last = step < argc ? argv[step] : "";
+    if (!last.empty() && ((last != "stay" && last != "until-go") || step + 1 < argc)) return 2;
     if (!SetNamedEvent(eventName)) return 3;
 
-    const std::string last = step < argc ? argv[step] : "";
     if (last == "stay") {
         Sleep(INFINITE);
     } else if (last == "until-go") {
@@ -64,8 +66,6 @@ int main(int argc, char** argv) {
         if (!go) return 3;
         WaitForSingleObject(go, INFINITE);
         CloseHandle(go);
-    } else if (!last.empty()) {
-        return 2;
     }
     if (heldMutex) {
         ReleaseMutex(heldMutex);
