@@ -68,9 +68,14 @@ bool RecordSet::IndexInsert(size_t index) {
     }
 }
 
-void RecordSet::RebuildIndex() {
+size_t RecordSet::SlotsFor(size_t entries) {
     size_t size = 16;
-    while (size < (m_entries.size() + 1) * 2) size *= 2;
+    while (size < (entries + 1) * 2) size *= 2;
+    return size;
+}
+
+void RecordSet::RebuildIndex() {
+    const size_t size = SlotsFor(m_entries.size());
     m_slots.assign(size, 0);
     const size_t mask = size - 1;
     for (size_t index = 0; index < m_entries.size(); ++index) {
@@ -135,7 +140,10 @@ bool RecordSet::PeekNext(const Cursor& cursor, View& view, Cursor& next) const {
 bool RecordSet::Add(uint16_t table, const char* key, size_t keySize, const char* version,
                     size_t versionSize, const uint8_t* data, size_t dataSize, Undo& undo) {
     if (Locate(table, key, keySize) != npos) return false;
+    // Everything the add needs is allocated before anything changes, so running out of memory
+    // leaves no half-added record behind (a later change would write it out twice).
     m_entries.reserve(m_entries.size() + 1);
+    m_slots.reserve(SlotsFor(m_entries.size() + 1));
     m_bytes.reserve(m_bytes.size() + keySize + versionSize + dataSize);
     Entry entry;
     entry.position = m_nextPosition++;

@@ -86,6 +86,7 @@ public:
 private:
     size_t Locate(uint16_t table, const char* key, size_t keySize) const;  // index, or npos
     size_t Append(const void* bytes, size_t size);
+    static size_t SlotsFor(size_t entries);  // index size for that many entries
     void RebuildIndex();
     bool IndexInsert(size_t index);  // false when the key is there already
     static uint32_t Hash(uint16_t table, const char* key, size_t keySize);

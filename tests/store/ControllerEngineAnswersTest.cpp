@@ -419,7 +419,8 @@ TEST_P(NotSetUp, ControllerRefusesWithoutAskingTheEngine) {
     Watch();
     EXPECT_EQ(c.operation(*m_controller), c.result);
     EXPECT_EQ(Traces(m_log), c.traces);
-    EXPECT_TRUE(RecordCalls().empty());
+    // No call at all: the count and the record reads are not among the record calls.
+    EXPECT_EQ(ScriptedEngine::Journal(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Controller, NotSetUp, testing::ValuesIn(kNotSetUpCases),
