@@ -10,11 +10,15 @@ for dir in "$@"; do
   for dll in "$dir"/*.dll; do
     [ -f "$dll" ] || continue
     checked=$((checked + 1))
+    # Every DLL imports at least kernel32: no import at all means the dump could not be read.
+    if ! dump=$("$objdump" -p "$dll") || ! grep -q 'DLL Name:' <<<"$dump"; then
+      echo "$(basename "$dll"): no imports read by $objdump"; status=1; continue
+    fi
     while read -r name; do
       if ! printf '%s\n' "$name" | tr 'A-Z' 'a-z' | grep -Eq "$allowed"; then
         echo "$(basename "$dll") imports $name"; status=1
       fi
-    done < <("$objdump" -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
   done
 done
 [ "$checked" -gt 0 ] || { echo "no DLL found in $*"; exit 1; }
