@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "api/ModuleConfig.h"
+#include "store/DatabaseBackup.h"
 #include "store/ProfileKey.h"
 #include "win32/UniqueHandle.h"
 
@@ -67,6 +68,20 @@ ResultCode CITProfileDbController::FindFreeProfileId(unsigned long* id) {
         if (++*id == kFirstIdOutOfRange) return PROFILE_E_NO_FREE_ID;
         if (result != PROFILE_E_ALREADY_EXISTS) return result;
     }
+}
+
+int CITProfileDbController::Open(unsigned long timeoutMs) {
+    int opened = OpenDatabase(timeoutMs);
+    DatabaseBackupFiles files;
+    // Another import may end the same way while the lock is let go for the reread.
+    while (opened == 0 && files.Name(m_szDbPath) && files.UnfinishedImportLeft()) {
+        const bool putBack = files.PutBack() == 0;
+        // The engine read the file at the path as it found it, or made a new one there.
+        CloseDatabase();
+        if (!putBack) return DB_OPEN_IMPORT_NOT_ROLLED_BACK;
+        opened = OpenDatabase(timeoutMs);
+    }
+    return opened;
 }
 
 int CITProfileDbController::FileExists(const char* path, int acceptDirectory) {

@@ -8,6 +8,7 @@
 
 #include "Corvanel.h"
 #include "api/ResultCodes.h"
+#include "store/ExportContainer.h"
 #include "suite/Vaultrec.h"
 
 class CEvQOSTraceLogger;
@@ -114,11 +115,32 @@ public:
     static int CreateDirectoryTree(const char* path);
     // Non-zero when the folder exists at the end.
     static int EnsureDirectory(const char* path);
+    // The temporary database of an import at path (at most DB_PATH_SIZE - 1 characters), with the
+    // passphrase and algorithms that the export header names. A header key that fills its field
+    // without a terminator is refused. Creates nothing.
+    ResultCode InitFromExportHeader(const char* path, const char* openCode,
+                                    const QOS_EXPORT_HEADER* header);
+
     // The IT administrator database path: "It Admin" under the folder of settings item 0, else
     // "Velto\Wireless\IT Admin" under the program files folder. The last level of the folder is
     // created where missing. Non-zero with the path in path; 0 when the folder cannot be made, path
     // then holding the folder without the file name (or nothing when no folder could be named).
     static int GetITAdminDatabasePath(std::string& path);
+
+    // Export of the database file. The caller holds the database open.
+
+    // Fills HashAlg, EncryptAlg and Key of the header; DatabaseFileSize is the caller's. 0, or
+    // PROFILE_E_INVALID_PARAMETER (traced) without a header.
+    ResultCode BuildExportHeader(QOS_EXPORT_HEADER* header);
+    // The passphrase of the module's databases; empty when the installation has none.
+    void GetExportKey(std::string& key);
+    // The size of the database file as the engine reports it. 0, or PROFILE_E_INVALID_PARAMETER
+    // (traced) without a place for it.
+    ResultCode GetDatabaseFileSize(unsigned long* size);
+    // Appends the database file's bytes to file, in the engine's chunks through one buffer:
+    // PROFILE_E_INVALID_PARAMETER before set-up or without a file, PROFILE_E_READ_FAILED when the
+    // engine fails, PROFILE_E_WRITE_FAILED when a write fails or falls short; each traced.
+    ResultCode WriteDatabaseBytes(HANDLE file);
 
     // What set-up left, for callers that report or test it.
     const char* DatabaseFolder() const { return m_szFolder; }
@@ -141,6 +163,8 @@ protected:
     std::unique_ptr<char[]> m_pszName;  // copy of the constructor's name; may be null
 
 private:
+    void SetUpOnPath(const char* path, const char* openCode, const char* passphrase,
+                     unsigned long hashAlg, unsigned long encryptAlg);
     ResultCode LockedUpdate(const char* key, const void* data, unsigned long size,
                             unsigned short table);
     ResultCode StoreNew(const char* key, const void* data, unsigned long size,

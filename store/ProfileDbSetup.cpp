@@ -10,6 +10,7 @@
 
 #include "api/ModuleConfig.h"
 #include "api/ProfileMgrUtil.h"
+#include "store/ExportContainer.h"
 #include "suite/Confora.h"
 
 namespace {
@@ -57,9 +58,19 @@ bool CreateOneLevel(const char* path) {
     return GetLastError() == ERROR_ALREADY_EXISTS && IsDirectory(path);
 }
 
+bool OpenCodeFits(const char* openCode) {
+    return openCode && strnlen(openCode, DB_OPEN_CODE_SIZE) <= DB_OPEN_CODE_MAX_LENGTH;
+}
+
 bool SetupValuesGiven(const char* openCode) {
-    return openCode && strnlen(openCode, DB_OPEN_CODE_SIZE) <= DB_OPEN_CODE_MAX_LENGTH &&
-           QosDbPassphrase() != nullptr;
+    return OpenCodeFits(openCode) && QosDbPassphrase() != nullptr;
+}
+
+bool PathFits(const char* path) { return path && strnlen(path, DB_PATH_SIZE) < DB_PATH_SIZE; }
+
+// The key of an export header, when it is a text within its field.
+bool HeaderKeyFits(const QOS_EXPORT_HEADER* header) {
+    return header && strnlen(header->Key, sizeof(header->Key)) < sizeof(header->Key);
 }
 
 }  // namespace
@@ -174,10 +185,26 @@ ResultCode CProfileDbController::InitDefault(unsigned long* exists, const char* 
 
 ResultCode CProfileDbController::InitFromPath(const char* path, const char* openCode) {
     // A path cut to fit would name another file.
-    if (!path || strnlen(path, DB_PATH_SIZE) >= DB_PATH_SIZE || !SetupValuesGiven(openCode)) {
+    if (!PathFits(path) || !SetupValuesGiven(openCode)) {
         return ReportError(PROFILE_E_INVALID_PARAMETER, msg::kInvalidParameter);
     }
+    SetUpOnPath(path, openCode, QosDbPassphrase(), DBE_HASH_ALG, DBE_ENCRYPT_ALG);
+    return 0;
+}
 
+ResultCode CProfileDbController::InitFromExportHeader(const char* path, const char* openCode,
+                                                      const QOS_EXPORT_HEADER* header) {
+    // A key that fills its field without a terminator is refused, never read past or cut.
+    if (!PathFits(path) || !OpenCodeFits(openCode) || !HeaderKeyFits(header)) {
+        return ReportError(PROFILE_E_INVALID_PARAMETER, msg::kInvalidParameter);
+    }
+    SetUpOnPath(path, openCode, header->Key, header->HashAlg, header->EncryptAlg);
+    return 0;
+}
+
+void CProfileDbController::SetUpOnPath(const char* path, const char* openCode,
+                                       const char* passphrase, unsigned long hashAlg,
+                                       unsigned long encryptAlg) {
     std::memset(m_szDbPath, 0, sizeof(m_szDbPath));
     std::strcpy(m_szDbPath, path);
     std::memset(m_szFolder, 0, sizeof(m_szFolder));
@@ -189,8 +216,7 @@ ResultCode CProfileDbController::InitFromPath(const char* path, const char* open
     if (char* last = LastBackslash(m_szFolder)) last[1] = '\0';
 
     m_bInitialized = 1;
-    m_engine.EnableEncryption(QosDbPassphrase(), DBE_HASH_ALG, DBE_ENCRYPT_ALG);
-    return 0;
+    m_engine.EnableEncryption(passphrase, hashAlg, encryptAlg);
 }
 
 int CProfileDbController::GetITAdminDatabasePath(std::string& path) {

@@ -1,0 +1,73 @@
+#include "store/FreshFile.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+// A name left by a process that ended is passed over for the next sequence number.
+constexpr unsigned kAttempts = 64;
+
+// Tries the fresh names in turn: make answers true when it made the name, false with taken set
+// when the name was already there, false otherwise.
+template <typename Make>
+bool MakeFresh(const std::string& folder, const char* stem, const char* extension,
+               std::string& path, Make&& make) {
+    static unsigned long sequence = 0;  // the module runs on one thread at a time
+    path.clear();
+    for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
+        char unique[40];
+        std::snprintf(unique, sizeof(unique), ".%lx.%lx", GetCurrentProcessId(), sequence++);
+        std::string candidate = folder + stem + unique + extension;
+        // Room for what the caller puts behind it is the caller's to test.
+        if (candidate.size() >= MAX_PATH) return false;
+        bool taken = false;
+        if (make(candidate, taken)) {
+            path = std::move(candidate);
+            return true;
+        }
+        if (!taken) return false;
+    }
+    return false;
+}
+
+bool AlreadyThere(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+}  // namespace
+
+win32::UniqueFile CreateFreshFile(const std::string& folder, const char* stem, const char* extension,
+                                  std::string& path) {
+    win32::UniqueFile file;
+    MakeFresh(folder, stem, extension, path, [&](const std::string& name, bool& taken) {
+        file.reset(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        taken = !file && AlreadyThere(GetLastError());
+        return static_cast<bool>(file);
+    });
+    return file;
+}
+
+bool CreateFreshFolder(const std::string& parent, const char* stem, std::string& path) {
+    const bool made = MakeFresh(parent, stem, "", path, [](const std::string& name, bool& taken) {
+        const bool created = CreateDirectoryA(name.c_str(), nullptr) != 0;
+        taken = !created && AlreadyThere(GetLastError());
+        return created;
+    });
+    if (made) path += '\\';
+    return made;
+}
+
+void RemoveFolderAndFiles(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    win32::UniqueFindHandle search(FindFirstFileA((folder + "*").c_str(), &found));
+    if (search) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                DeleteFileA((folder + found.cFileName).c_str());
+            }
+        } while (FindNextFileA(search.get(), &found));
+    }
+    search.reset();
+    RemoveDirectoryA(folder.c_str());
+}

@@ -1,0 +1,651 @@
+// Export containers and the import with its backup of the database files, against the installed
+// secure database library.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "api/ModuleConfig.h"
+#include "api/TraceLogger.h"
+#include "store/DatabaseBackup.h"
+#include "store/ExportContainer.h"
+#include "store/ITProfileDbController.h"
+#include "tests/store/ContainerTestSupport.h"
+#include "tests/store/StoreTestSupport.h"
+
+using storetest::Bytes;
+using storetest::DatabaseFiles;
+using storetest::Key;
+using storetest::kAllUsersDatabase;
+using storetest::ListAll;
+using storetest::MakeContainer;
+using storetest::MakeProfiles;
+using storetest::Profile;
+using storetest::Profiles;
+using storetest::ReadBytes;
+using storetest::SameProfiles;
+using storetest::Trace;
+using storetest::Traces;
+using storetest::WriteBytes;
+
+namespace {
+
+const std::string kFolder = "C:\\exchange\\";
+const std::string kContainer = kFolder + "profiles.qos";
+const std::string kSourceDatabase = kFolder + "source.enc";  // where containers are made
+const std::string kSetAside = std::string(kAllUsersDatabase) + ".tit";
+const std::string kBackup = std::string(kAllUsersDatabase) + ".bak";
+const std::string kBackupSetAside = kBackup + ".tit";
+constexpr ResultCode kFail = static_cast<ResultCode>(E_FAIL);
+constexpr char kOtherPassphrase[] = "0F1E2D3C-4B5A-4978-8796-A5B4C3D2E1F0";
+
+const Trace kInvalidParameter{PROFILE_E_INVALID_PARAMETER, msg::kInvalidParameter};
+
+std::set<std::string> FolderEntries(const std::string& folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (std::strcmp(found.cFileName, ".") && std::strcmp(found.cFileName, "..")) {
+            names.insert(found.cFileName);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+std::string TempFolder() {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(sizeof(folder), folder);
+    return folder;
+}
+
+void PutU32(Bytes& bytes, size_t offset, uint32_t value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof(value));
+}
+
+uint32_t GetU32(const Bytes& bytes, size_t offset) {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof(value));
+    return value;
+}
+
+// A controller set up on the all-users database and open, as an entry point holds it.
+class ImportExportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_logger.Register(TRACE_SOURCE_NAME));
+        CreateDirectoryA(kFolder.c_str(), nullptr);
+        m_controller.reset(storetest::NewNamedController(&m_logger));
+        unsigned long exists = 1;
+        ASSERT_EQ(m_controller->InitDefault(&exists), 0u);
+        ASSERT_EQ(m_controller->Open(DB_OPEN_TIMEOUT_MS), 0);
+    }
+    void TearDown() override { m_controller->Close(); }
+
+    void Store(const Profiles& profiles) {
+        for (const auto& profile : profiles) {
+            ASSERT_EQ(m_controller->AddProfile(Key(profile.ProfileID).c_str(), &profile), 0u);
+        }
+    }
+    Profiles Current() { return ListAll(*m_controller); }
+
+    // The import as an entry point runs it, under its own lock; the lock is then taken again, so
+    // that what follows reads the database from its file.
+    ResultCode Import(const std::string& path, int itAdmin = 0) {
+        m_log.Mark();
+        const ResultCode result = m_controller->ImportDatabase(path.c_str(), itAdmin);
+        // The end of each listing is traced by the enumeration itself; what is kept here is the
+        // rest.
+        m_traces.clear();
+        for (const Trace& trace : Traces(m_log)) {
+            if (trace.first != PROFILE_E_NO_MORE_RECORDS) m_traces.push_back(trace);
+        }
+        EXPECT_EQ(m_controller->Close(), 0);
+        EXPECT_EQ(m_controller->Open(DB_OPEN_TIMEOUT_MS), 0);
+        return result;
+    }
+
+    CEvQOSTraceLogger m_logger;
+    std::unique_ptr<CITProfileDbController> m_controller;
+    testsupport::TraceLog m_log;
+    std::vector<Trace> m_traces;  // of the last Import, but for the listings' ends
+};
+
+// ---------------------------------------------------------------------------------------------
+// The container.
+
+TEST_F(ImportExportTest, ContainerIsPreambleHeaderAndTheDatabaseFile) {
+    Store(MakeProfiles(1, 5, 1));
+    m_log.Mark();
+    ASSERT_EQ(m_controller->ExportDatabase(kContainer.c_str()), 0u);
+
+    const Bytes container = ReadBytes(kContainer);
+    const Bytes database = ReadBytes(kAllUsersDatabase);
+    ASSERT_FALSE(database.empty());
+    ASSERT_EQ(container.size(), EXPORT_CONTAINER_PREFIX_SIZE + database.size());
+    const Bytes start = {0x78, 0, 0, 0, 0x10, 0x01, 0, 0, 0x01, 0, 0, 0, 0x03, 0, 0, 0};
+    EXPECT_EQ(Bytes(container.begin(), container.begin() + 16), start);
+    // The passphrase, one NUL, zeros to the end of the field.
+    const std::string passphrase = QosDbPassphrase();
+    Bytes key(EXPORT_KEY_SIZE, 0);
+    std::memcpy(key.data(), passphrase.data(), passphrase.size());
+    EXPECT_EQ(Bytes(container.begin() + 16, container.begin() + 276), key);
+    EXPECT_EQ(GetU32(container, 276), database.size());
+    EXPECT_EQ(Bytes(container.begin() + 280, container.end()), database);
+    EXPECT_TRUE(Traces(m_log).empty());
+}
+
+TEST_F(ImportExportTest, ExportReplacesAFileWhollyAndLeavesNothingBesideIt) {
+    Store(MakeProfiles(1, 3, 2));
+    ASSERT_TRUE(WriteBytes(kContainer, Bytes(100000, 0xAB)));
+    const std::set<std::string> before = FolderEntries(kFolder);
+
+    ASSERT_EQ(m_controller->ExportDatabase(kContainer.c_str()), 0u);
+    EXPECT_EQ(ReadBytes(kContainer).size(),
+              EXPORT_CONTAINER_PREFIX_SIZE + ReadBytes(kAllUsersDatabase).size());
+    EXPECT_EQ(FolderEntries(kFolder), before);
+}
+
+// A failed export keeps the file that was at the path, and leaves no partial container.
+TEST_F(ImportExportTest, FailedExportKeepsWhatWasThere) {
+    const Bytes old(5000, 0x5A);
+    ASSERT_TRUE(WriteBytes(kContainer, old));
+    const std::string subfolder = kFolder + "a folder";
+    ASSERT_TRUE(CreateDirectoryA(subfolder.c_str(), nullptr));
+    const std::set<std::string> entries = FolderEntries(kFolder);
+
+    std::unique_ptr<CITProfileDbController> unset(storetest::NewNamedController(&m_logger));
+    struct Case {
+        const char* what;
+        CITProfileDbController* controller;
+        const char* path;
+        ResultCode result;
+        std::vector<Trace> traces;
+    };
+    const Case cases[] = {
+        {"a controller never set up", unset.get(), kContainer.c_str(), PROFILE_E_INVALID_PARAMETER,
+         {kInvalidParameter}},
+        {"a path that names a folder", m_controller.get(), subfolder.c_str(), kFail, {}},
+        {"a folder that does not exist", m_controller.get(), "C:\\exchange\\none\\x.qos", kFail, {}},
+        {"no path", m_controller.get(), nullptr, PROFILE_E_INVALID_PARAMETER, {kInvalidParameter}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_log.Mark();
+        EXPECT_EQ(c.controller->ExportDatabase(c.path), c.result);
+        EXPECT_EQ(Traces(m_log), c.traces);
+        EXPECT_EQ(ReadBytes(kContainer), old);
+        EXPECT_EQ(FolderEntries(kFolder), entries);
+        EXPECT_TRUE(storetest::IsFolder(subfolder));
+        EXPECT_FALSE(storetest::Exists("C:\\exchange\\none"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import of what export wrote.
+
+TEST_F(ImportExportTest, ImportGivesTheExportedProfilesBackWithTheirIds) {
+    Profiles exported = MakeProfiles(3, 4, 3);
+    exported.push_back(Profile(0x80000000u, G729_8kbps));  // stored under "-2147483648"
+    exported.push_back(Profile(1, G711_64kbps));
+    Store(exported);
+    ASSERT_EQ(m_controller->ExportDatabase(kContainer.c_str()), 0u);
+    ASSERT_EQ(m_controller->DeleteProfile("4"), 0u);
+    Store({Profile(9)});
+    const std::set<std::string> temporary = FolderEntries(TempFolder());
+
+    EXPECT_EQ(Import(kContainer), 0u);
+    EXPECT_TRUE(SameProfiles(Current(), exported));
+    EXPECT_EQ(m_controller->ProfileExists("-2147483648"), PROFILE_E_ALREADY_EXISTS);
+    EXPECT_TRUE(m_traces.empty());
+    EXPECT_FALSE(DatabaseFiles::Of(kAllUsersDatabase).hasSetAside);
+    // The copy of the container's database went with the import.
+    EXPECT_EQ(FolderEntries(TempFolder()), temporary);
+
+    // And again, over the same profiles.
+    EXPECT_EQ(Import(kContainer), 0u);
+    EXPECT_TRUE(SameProfiles(Current(), exported));
+}
+
+TEST_F(ImportExportTest, ImportFromAnotherInstallationGivesItsProfiles) {
+    const std::string ours = QosDbPassphrase();
+    // The other installation: a passphrase of its own, a database of its own.
+    ASSERT_TRUE(storetest::SetMachineText(storetest::kModuleConfigKey, "DbPassphrase",
+                                          kOtherPassphrase));
+    ReloadModuleConfigForTest();
+    const Profiles theirs = MakeProfiles(10, 6, 4);
+    ASSERT_TRUE(MakeContainer(kSourceDatabase, theirs, kContainer));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ReadBytes(kContainer).data()) + 16),
+              kOtherPassphrase);
+    ASSERT_TRUE(storetest::SetMachineText(storetest::kModuleConfigKey, "DbPassphrase", ours));
+    ReloadModuleConfigForTest();
+
+    Store(MakeProfiles(1, 3, 5));
+    EXPECT_EQ(Import(kContainer), 0u);
+    EXPECT_TRUE(SameProfiles(Current(), theirs));
+    // Ours stays a database of this installation.
+    std::unique_ptr<CITProfileDbController> again(storetest::NewNamedController(nullptr));
+    ASSERT_EQ(m_controller->Close(), 0);
+    unsigned long exists = 1;
+    ASSERT_EQ(again->InitDefault(&exists), 0u);
+    ASSERT_EQ(again->Open(DB_OPEN_TIMEOUT_MS), 0);
+    EXPECT_TRUE(SameProfiles(ListAll(*again), theirs));
+    EXPECT_EQ(again->Close(), 0);
+    ASSERT_EQ(m_controller->Open(DB_OPEN_TIMEOUT_MS), 0);
+}
+
+// An empty database exchanged into an empty one still leaves its file, so that the next set-up
+// does not take the installation for a new one.
+TEST_F(ImportExportTest, EmptyIntoEmptyLeavesTheDatabaseFile) {
+    ASSERT_TRUE(MakeContainer(kSourceDatabase, {}, kContainer));
+    const DatabaseFiles before = DatabaseFiles::Of(kAllUsersDatabase);
+    ASSERT_TRUE(before.hasDatabase);
+
+    EXPECT_EQ(Import(kContainer), 0u);
+    EXPECT_TRUE(Current().empty());
+    EXPECT_TRUE(DatabaseFiles::Of(kAllUsersDatabase) == before);
+    std::unique_ptr<CITProfileDbController> next(storetest::NewNamedController(nullptr));
+    unsigned long exists = 1;
+    ASSERT_EQ(next->InitDefault(&exists), 0u);
+    EXPECT_EQ(exists, 1u);
+}
+
+TEST_F(ImportExportTest, ImportReachesTheDatabaseOfItsMode) {
+    std::string itAdminPath;
+    ASSERT_EQ(CProfileDbController::GetITAdminDatabasePath(itAdminPath), 1);
+    const Profiles allUsers = MakeProfiles(1, 2, 6);
+    Store(allUsers);
+    const Profiles imported = MakeProfiles(20, 3, 7);
+    ASSERT_TRUE(MakeContainer(kSourceDatabase, imported, kContainer));
+
+    // The controller of IT Admin mode, importing with the flag set.
+    ASSERT_EQ(m_controller->Close(), 0);
+    std::unique_ptr<CITProfileDbController> itAdmin(storetest::NewNamedController(&m_logger));
+    ASSERT_EQ(itAdmin->InitFromPath(itAdminPath.c_str()), 0u);
+    ASSERT_EQ(itAdmin->Open(DB_OPEN_TIMEOUT_MS), 0);
+    EXPECT_EQ(itAdmin->ImportDatabase(kContainer.c_str(), 1), 0u);
+    EXPECT_STREQ(itAdmin->GetDatabasePath(), itAdminPath.c_str());
+    ASSERT_EQ(itAdmin->Close(), 0);
+    ASSERT_EQ(itAdmin->Open(DB_OPEN_TIMEOUT_MS), 0);
+    EXPECT_TRUE(SameProfiles(ListAll(*itAdmin), imported));
+    ASSERT_EQ(itAdmin->Close(), 0);
+    EXPECT_FALSE(DatabaseFiles::Of(itAdminPath).hasSetAside);
+
+    ASSERT_EQ(m_controller->Open(DB_OPEN_TIMEOUT_MS), 0);
+    EXPECT_TRUE(SameProfiles(Current(), allUsers));
+    EXPECT_EQ(Import(kContainer, 0), 0u);
+    EXPECT_TRUE(SameProfiles(Current(), imported));
+    EXPECT_STREQ(m_controller->GetDatabasePath(), kAllUsersDatabase);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Containers of every kind: each gives its result, and every failure leaves the database files
+// byte for byte as they were.
+
+struct ContainerCase {
+    const char* name;
+    // Writes the container to import; false when it cannot.
+    std::function<bool()> write;
+    ResultCode result;
+    std::vector<Trace> traces;
+};
+
+void PrintTo(const ContainerCase& c, std::ostream* os) { *os << c.name; }
+
+const Profiles kImported = MakeProfiles(40, 5, 8);
+
+// The container of kImported, altered.
+std::function<bool()> Altered(std::function<void(Bytes&)> alter) {
+    return [alter] {
+        if (!MakeContainer(kSourceDatabase, kImported, kContainer)) return false;
+        Bytes bytes = ReadBytes(kContainer);
+        alter(bytes);
+        return WriteBytes(kContainer, bytes);
+    };
+}
+
+std::function<bool()> Unaltered() {
+    return Altered([](Bytes&) {});
+}
+
+const Trace kImportReadFailed{PROFILE_E_READ_FAILED, msg::kImportFailed};
+const Trace kImportBadVersion{PROFILE_E_BAD_FILE_VERSION, msg::kImportFailed};
+
+const ContainerCase kContainerCases[] = {
+    {"Version120", Unaltered(), 0, {}},
+    {"Version100", Altered([](Bytes& b) { PutU32(b, 0, 100); }), 0, {}},
+    {"Version121", Altered([](Bytes& b) { PutU32(b, 0, 121); }), PROFILE_E_BAD_FILE_VERSION,
+     {kImportBadVersion}},
+    {"Version0", Altered([](Bytes& b) { PutU32(b, 0, 0); }), PROFILE_E_BAD_FILE_VERSION,
+     {kImportBadVersion}},
+    {"HeaderSize273", Altered([](Bytes& b) { PutU32(b, 4, 273); }), PROFILE_E_READ_FAILED,
+     {kImportReadFailed}},
+    // No header: an empty key and algorithm values 0, which open nothing.
+    {"HeaderSize0", Altered([](Bytes& b) { PutU32(b, 4, 0); }), kFail, {}},
+    {"HeaderSizeShort", Altered([](Bytes& b) { PutU32(b, 4, 200); }), kFail, {}},
+    {"Empty", Altered([](Bytes& b) { b.clear(); }), PROFILE_E_READ_FAILED, {kImportReadFailed}},
+    {"SevenBytes", Altered([](Bytes& b) { b.resize(7); }), PROFILE_E_READ_FAILED,
+     {kImportReadFailed}},
+    {"HeaderCut", Altered([](Bytes& b) { b.resize(100); }), PROFILE_E_READ_FAILED,
+     {kImportReadFailed}},
+    {"NoDatabase", Altered([](Bytes& b) { b.resize(EXPORT_CONTAINER_PREFIX_SIZE); }), kFail, {}},
+    // A key that fills its 260 bytes is refused, never read past.
+    {"KeyWithoutTerminator", Altered([](Bytes& b) { std::memset(b.data() + 16, 'K', 260); }),
+     kFail, {kInvalidParameter}},
+    {"WrongKey", Altered([](Bytes& b) { std::memcpy(b.data() + 16, kOtherPassphrase, 36); }),
+     kFail, {}},
+    {"OtherAlgorithms", Altered([](Bytes& b) { PutU32(b, 12, 2); }), kFail, {}},
+    {"AlteredDatabaseByte", Altered([](Bytes& b) { b[b.size() - 30] ^= 0x01; }), kFail, {}},
+    {"DatabaseCut", Altered([](Bytes& b) { b.pop_back(); }), kFail, {}},
+    {"BytesBehindTheDatabase", Altered([](Bytes& b) { b.push_back(0); }), kFail, {}},
+    // The size field is informative only.
+    {"DatabaseSizeWrong", Altered([](Bytes& b) { PutU32(b, 276, 1); }), 0, {}},
+    {"DuplicateIds",
+     [] {
+         return MakeContainer(kSourceDatabase, {Profile(40), Profile(41), Profile(40, G729_8kbps)},
+                              kContainer, {"40", "41", "99"});
+     },
+     PROFILE_E_ALREADY_EXISTS,
+     {{PROFILE_E_ALREADY_EXISTS, msg::kAlreadyExists}}},
+    {"EmptyDatabase", [] { return MakeContainer(kSourceDatabase, {}, kContainer); }, 0, {}},
+};
+
+class ContainerKinds : public ImportExportTest, public testing::WithParamInterface<ContainerCase> {};
+
+TEST_P(ContainerKinds, EachGivesItsResultAndFailuresChangeNoFile) {
+    const ContainerCase& c = GetParam();
+    const Profiles before = MakeProfiles(1, 4, 9);
+    Store(before);
+    ASSERT_TRUE(c.write());
+    const DatabaseFiles files = DatabaseFiles::Of(kAllUsersDatabase);
+    ASSERT_TRUE(files.hasBackup);
+
+    EXPECT_EQ(Import(kContainer), c.result);
+    EXPECT_EQ(m_traces, c.traces);
+    if (c.result == 0) {
+        const bool empty = std::string(c.name) == "EmptyDatabase";
+        EXPECT_TRUE(SameProfiles(Current(), empty ? Profiles{} : kImported));
+        EXPECT_FALSE(DatabaseFiles::Of(kAllUsersDatabase).hasSetAside);
+    } else {
+        EXPECT_TRUE(DatabaseFiles::Of(kAllUsersDatabase) == files);
+        EXPECT_TRUE(SameProfiles(Current(), before));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, ContainerKinds, testing::ValuesIn(kContainerCases),
+                         [](const testing::TestParamInfo<ContainerCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ImportExportTest, FailuresBeforeTheExchangeRestoreUntraced) {
+    Store(MakeProfiles(1, 3, 10));
+    const DatabaseFiles files = DatabaseFiles::Of(kAllUsersDatabase);
+    const std::string folder = kFolder + "folder.qos";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    struct Case {
+        const char* what;
+        const char* path;
+        ResultCode result;
+    };
+    const Case cases[] = {
+        {"no path", nullptr, PROFILE_E_INVALID_PARAMETER},
+        {"no such file", "C:\\exchange\\missing.qos", PROFILE_E_FILE_OPEN_FAILED},
+        {"a folder", folder.c_str(), PROFILE_E_FILE_OPEN_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_log.Mark();
+        EXPECT_EQ(m_controller->ImportDatabase(c.path, 0), c.result);
+        EXPECT_TRUE(Traces(m_log).empty());
+        EXPECT_TRUE(DatabaseFiles::Of(kAllUsersDatabase) == files);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The files set aside.
+
+TEST(DatabaseBackup, ModesMoveTheFilesAsTheySay) {
+    const std::string folder = "C:\\backup\\";
+    const std::string p = folder + "db.enc";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const Bytes database(300, 1), backup(200, 2), imported(400, 3);
+    auto lay = [&] {
+        ASSERT_TRUE(WriteBytes(p, database));
+        ASSERT_TRUE(WriteBytes(p + ".bak", backup));
+    };
+    lay();
+    const DatabaseFiles original = DatabaseFiles::Of(p);
+
+    EXPECT_EQ(CITProfileDbController::BackupDatabaseFiles(nullptr, DB_BACKUP_CREATE), kFail);
+    for (unsigned long mode : {0ul, 4ul}) {
+        EXPECT_EQ(CITProfileDbController::BackupDatabaseFiles(p.c_str(), mode), 0u);
+        EXPECT_TRUE(DatabaseFiles::Of(p) == original);
+    }
+
+    ASSERT_EQ(CITProfileDbController::BackupDatabaseFiles(p.c_str(), DB_BACKUP_CREATE), 0u);
+    EXPECT_FALSE(storetest::Exists(p));
+    EXPECT_FALSE(storetest::Exists(p + ".bak"));
+    EXPECT_EQ(ReadBytes(p + ".tit"), database);
+    EXPECT_EQ(ReadBytes(p + ".bak.tit"), backup);
+    // Files of an import that has not ended are never written over.
+    ASSERT_TRUE(WriteBytes(p, imported));
+    EXPECT_EQ(CITProfileDbController::BackupDatabaseFiles(p.c_str(), DB_BACKUP_CREATE), kFail);
+    EXPECT_EQ(ReadBytes(p + ".tit"), database);
+    // What the import left goes, the database and its backup come back.
+    ASSERT_TRUE(WriteBytes(p + ".bak", imported));
+    EXPECT_EQ(CITProfileDbController::BackupDatabaseFiles(p.c_str(), DB_BACKUP_RESTORE), 0u);
+    EXPECT_TRUE(DatabaseFiles::Of(p) == original);
+
+    // Success: what was set aside goes.
+    ASSERT_EQ(CITProfileDbController::BackupDatabaseFiles(p.c_str(), DB_BACKUP_CREATE), 0u);
+    ASSERT_TRUE(WriteBytes(p, imported));
+    EXPECT_EQ(CITProfileDbController::BackupDatabaseFiles(p.c_str(), DB_BACKUP_DISCARD), 0u);
+    DatabaseFiles after = DatabaseFiles::Of(p);
+    EXPECT_EQ(after.database, imported);
+    EXPECT_FALSE(after.hasBackup);
+    EXPECT_FALSE(after.hasSetAside);
+
+    // An import that wrote nothing: the database set aside is the database after it.
+    lay();
+    ASSERT_EQ(CITProfileDbController::BackupDatabaseFiles(p.c_str(), DB_BACKUP_CREATE), 0u);
+    EXPECT_EQ(CITProfileDbController::BackupDatabaseFiles(p.c_str(), DB_BACKUP_DISCARD), 0u);
+    EXPECT_TRUE(DatabaseFiles::Of(p) == original);
+
+    // A database without a library backup gets none from a failed import.
+    ASSERT_TRUE(DeleteFileA((p + ".bak").c_str()));
+    const DatabaseFiles alone = DatabaseFiles::Of(p);
+    ASSERT_EQ(CITProfileDbController::BackupDatabaseFiles(p.c_str(), DB_BACKUP_CREATE), 0u);
+    ASSERT_TRUE(WriteBytes(p, imported));
+    ASSERT_TRUE(WriteBytes(p + ".bak", imported));
+    EXPECT_EQ(CITProfileDbController::BackupDatabaseFiles(p.c_str(), DB_BACKUP_RESTORE), 0u);
+    EXPECT_TRUE(DatabaseFiles::Of(p) == alone);
+
+    // Names are never cut to fit.
+    const std::string longPath = "C:\\" + std::string(250, 'x');
+    EXPECT_EQ(CITProfileDbController::BackupDatabaseFiles(longPath.c_str(), DB_BACKUP_CREATE),
+              kFail);
+}
+
+// The states that an import killed at some instant leaves, and what the next open makes of them.
+struct UnfinishedCase {
+    const char* name;
+    // Lays the state out from the database files before the import, given the files of a
+    // database that holds other profiles (the import's work so far).
+    std::function<void(const DatabaseFiles& other)> lay;
+    bool backupComesBack;  // else the database has no library backup afterwards
+};
+
+void PrintTo(const UnfinishedCase& c, std::ostream* os) { *os << c.name; }
+
+void Move(const std::string& from, const std::string& to) {
+    ASSERT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) << from;
+}
+
+const UnfinishedCase kUnfinishedCases[] = {
+    {"BackupSetAside", [](const DatabaseFiles&) { Move(kBackup, kBackupSetAside); }, true},
+    {"BothSetAside",
+     [](const DatabaseFiles&) {
+         Move(kBackup, kBackupSetAside);
+         Move(kAllUsersDatabase, kSetAside);
+     },
+     true},
+    {"HalfImported",
+     [](const DatabaseFiles& other) {
+         Move(kBackup, kBackupSetAside);
+         Move(kAllUsersDatabase, kSetAside);
+         ASSERT_TRUE(WriteBytes(kAllUsersDatabase, other.database));
+         ASSERT_TRUE(WriteBytes(kBackup, other.backup));
+     },
+     true},
+    // Killed while discarding, after the library backup had gone.
+    {"DiscardHalfDone",
+     [](const DatabaseFiles& other) {
+         Move(kAllUsersDatabase, kSetAside);
+         ASSERT_TRUE(DeleteFileA(kBackup.c_str()));
+         ASSERT_TRUE(WriteBytes(kAllUsersDatabase, other.database));
+         ASSERT_TRUE(WriteBytes(kBackup, other.backup));
+     },
+     false},
+    // Killed while putting back, after the database was back.
+    {"RestoreHalfDone",
+     [](const DatabaseFiles&) {
+         ASSERT_TRUE(CopyFileA(kBackup.c_str(), kBackupSetAside.c_str(), FALSE));
+         ASSERT_TRUE(WriteBytes(kBackup, Bytes(64, 7)));
+     },
+     true},
+};
+
+class UnfinishedImport : public testing::TestWithParam<UnfinishedCase> {};
+
+TEST_P(UnfinishedImport, NextOpenPutsTheDatabaseBack) {
+    CreateDirectoryA(kFolder.c_str(), nullptr);
+    // A database of other profiles, whose files stand for what the import had written.
+    const Profiles others = MakeProfiles(60, 7, 11);
+    {
+        std::unique_ptr<CITProfileDbController> work(storetest::NewNamedController(nullptr));
+        ASSERT_EQ(work->InitFromPath(kSourceDatabase.c_str()), 0u);
+        ASSERT_EQ(work->Open(DB_OPEN_TIMEOUT_MS), 0);
+        for (const auto& profile : others) {
+            ASSERT_EQ(work->AddProfile(Key(profile.ProfileID).c_str(), &profile), 0u);
+        }
+        ASSERT_EQ(work->Close(), 0);
+    }
+    const DatabaseFiles other = DatabaseFiles::Of(kSourceDatabase);
+    const Profiles profiles = MakeProfiles(1, 5, 12);
+    std::unique_ptr<CITProfileDbController> controller(storetest::NewNamedController(nullptr));
+    unsigned long exists = 1;
+    ASSERT_EQ(controller->InitDefault(&exists), 0u);
+    ASSERT_EQ(controller->Open(DB_OPEN_TIMEOUT_MS), 0);
+    for (const auto& profile : profiles) {
+        ASSERT_EQ(controller->AddProfile(Key(profile.ProfileID).c_str(), &profile), 0u);
+    }
+    ASSERT_EQ(controller->Close(), 0);
+    const DatabaseFiles before = DatabaseFiles::Of(kAllUsersDatabase);
+    ASSERT_TRUE(before.hasBackup);
+
+    GetParam().lay(other);
+    if (HasFatalFailure()) return;
+
+    // As the next set-up and lock see it.
+    std::unique_ptr<CITProfileDbController> next(storetest::NewNamedController(nullptr));
+    exists = 1;
+    ASSERT_EQ(next->InitDefault(&exists), 0u);
+    ASSERT_EQ(next->Open(DB_OPEN_TIMEOUT_MS), 0);
+    EXPECT_TRUE(SameProfiles(ListAll(*next), profiles));
+    ASSERT_EQ(next->Close(), 0);
+    const DatabaseFiles after = DatabaseFiles::Of(kAllUsersDatabase);
+    EXPECT_FALSE(after.hasSetAside);
+    EXPECT_EQ(after.database, before.database);
+    if (GetParam().backupComesBack) {
+        EXPECT_EQ(after.backup, before.backup);
+    } else {
+        EXPECT_FALSE(after.hasBackup);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, UnfinishedImport, testing::ValuesIn(kUnfinishedCases),
+                         [](const testing::TestParamInfo<UnfinishedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ImportExportTest, DatabaseDoesNotOpenUntilTheSetAsideFileCanGoBack) {
+    const Profiles profiles = MakeProfiles(1, 3, 13);
+    Store(profiles);
+    ASSERT_EQ(m_controller->Close(), 0);
+    Move(kAllUsersDatabase, kSetAside);
+    HANDLE holder = CreateFileA(kSetAside.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    EXPECT_EQ(m_controller->Open(DB_OPEN_TIMEOUT_MS), DB_OPEN_IMPORT_NOT_ROLLED_BACK);
+    EXPECT_TRUE(storetest::Exists(kSetAside));
+    // The lock was let go: the next try fails the same way at once, not by its timeout.
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(m_controller->Open(DB_OPEN_TIMEOUT_MS), DB_OPEN_IMPORT_NOT_ROLLED_BACK);
+    EXPECT_LT(GetTickCount64() - start, 2000u);
+
+    CloseHandle(holder);
+    ASSERT_EQ(m_controller->Open(DB_OPEN_TIMEOUT_MS), 0);
+    EXPECT_TRUE(SameProfiles(Current(), profiles));
+    EXPECT_FALSE(storetest::Exists(kSetAside));
+}
+
+// An import never takes files of an unfinished one for its own, nor deletes them.
+TEST_F(ImportExportTest, ImportRefusesWhileFilesOfAnUnfinishedImportLie) {
+    Store(MakeProfiles(1, 3, 14));
+    ASSERT_TRUE(MakeContainer(kSourceDatabase, kImported, kContainer));
+    const Bytes leftOver(123, 0x42);
+    ASSERT_TRUE(WriteBytes(kSetAside, leftOver));  // after the open had looked
+    const Bytes database = ReadBytes(kAllUsersDatabase);
+
+    m_log.Mark();
+    EXPECT_EQ(m_controller->ImportDatabase(kContainer.c_str(), 0), kFail);
+    EXPECT_EQ(ReadBytes(kSetAside), leftOver);
+    EXPECT_EQ(ReadBytes(kAllUsersDatabase), database);
+    ASSERT_TRUE(DeleteFileA(kSetAside.c_str()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The older writer.
+
+TEST(OlderExportWriter, WritesThePreambleThenTheTemporaryDatabase) {
+    const std::string folder = "C:\\older\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    std::unique_ptr<CITProfileDbController> controller(storetest::NewNamedController(nullptr));
+    const std::string target = folder + "out.qos";
+    const char data[] = "abc";
+
+    for (size_t size : {size_t(0), size_t(100), size_t(1024), size_t(1300)}) {
+        SCOPED_TRACE(size);
+        Bytes temp(size);
+        for (size_t n = 0; n < size; ++n) temp[n] = static_cast<uint8_t>(n * 7);
+        ASSERT_TRUE(WriteBytes(folder + "temp.enc", temp));
+        ASSERT_EQ(controller->WriteExportFromTempFile(target.c_str(), data, 3), 0u);
+        Bytes expected = {0x78, 0, 0, 0, 3, 0, 0, 0};
+        expected.insert(expected.end(), temp.begin(), temp.end());
+        EXPECT_EQ(ReadBytes(target), expected);
+        EXPECT_FALSE(storetest::Exists(folder + "temp.txt"));
+        EXPECT_FALSE(storetest::Exists(folder + "temp.enc"));
+    }
+
+    // Without "temp.enc" the target stays as it was; "temp.txt" stays behind.
+    const Bytes old = ReadBytes(target);
+    EXPECT_EQ(controller->WriteExportFromTempFile(target.c_str(), data, 3), kFail);
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(ReadBytes(folder + "temp.txt"), Bytes({'a', 'b', 'c'}));
+    EXPECT_EQ(controller->WriteExportFromTempFile(target.c_str(), nullptr, 3),
+              PROFILE_E_TEMP_WRITE_FAILED);
+    EXPECT_EQ(FolderEntries(folder), (std::set<std::string>{"out.qos", "temp.txt"}));
+}
+
+}  // namespace
