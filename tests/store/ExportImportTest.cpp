@@ -18,10 +18,12 @@
 #include "store/ExportContainer.h"
 #include "store/ITProfileDbController.h"
 #include "tests/store/ContainerTestSupport.h"
+#include "tests/store/ImportExportFixture.h"
 #include "tests/store/StoreTestSupport.h"
 
 using storetest::Bytes;
 using storetest::DatabaseFiles;
+using storetest::ImportExportTest;
 using storetest::Key;
 using storetest::kAllUsersDatabase;
 using storetest::ListAll;
@@ -37,7 +39,7 @@ using storetest::WriteBytes;
 
 namespace {
 
-const std::string kFolder = "C:\\exchange\\";
+const std::string kFolder = storetest::kExchangeFolder;
 const std::string kContainer = kFolder + "profiles.qos";
 const std::string kSourceDatabase = kFolder + "source.enc";  // where containers are made
 const std::string kSetAside = std::string(kAllUsersDatabase) + ".tit";
@@ -77,48 +79,6 @@ uint32_t GetU32(const Bytes& bytes, size_t offset) {
     std::memcpy(&value, bytes.data() + offset, sizeof(value));
     return value;
 }
-
-// A controller set up on the all-users database and open, as an entry point holds it.
-class ImportExportTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_logger.Register(TRACE_SOURCE_NAME));
-        CreateDirectoryA(kFolder.c_str(), nullptr);
-        m_controller.reset(storetest::NewNamedController(&m_logger));
-        unsigned long exists = 1;
-        ASSERT_EQ(m_controller->InitDefault(&exists), 0u);
-        ASSERT_EQ(m_controller->Open(DB_OPEN_TIMEOUT_MS), 0);
-    }
-    void TearDown() override { m_controller->Close(); }
-
-    void Store(const Profiles& profiles) {
-        for (const auto& profile : profiles) {
-            ASSERT_EQ(m_controller->AddProfile(Key(profile.ProfileID).c_str(), &profile), 0u);
-        }
-    }
-    Profiles Current() { return ListAll(*m_controller); }
-
-    // The import as an entry point runs it, under its own lock; the lock is then taken again, so
-    // that what follows reads the database from its file.
-    ResultCode Import(const std::string& path, int itAdmin = 0) {
-        m_log.Mark();
-        const ResultCode result = m_controller->ImportDatabase(path.c_str(), itAdmin);
-        // The end of each listing is traced by the enumeration itself; what is kept here is the
-        // rest.
-        m_traces.clear();
-        for (const Trace& trace : Traces(m_log)) {
-            if (trace.first != PROFILE_E_NO_MORE_RECORDS) m_traces.push_back(trace);
-        }
-        EXPECT_EQ(m_controller->Close(), 0);
-        EXPECT_EQ(m_controller->Open(DB_OPEN_TIMEOUT_MS), 0);
-        return result;
-    }
-
-    CEvQOSTraceLogger m_logger;
-    std::unique_ptr<CITProfileDbController> m_controller;
-    testsupport::TraceLog m_log;
-    std::vector<Trace> m_traces;  // of the last Import, but for the listings' ends
-};
 
 // ---------------------------------------------------------------------------------------------
 // The container.

@@ -1,0 +1,96 @@
+// Helper program of the import tests: imports containers into a database of the module as the
+// entry points do (lock, import, unlock), over and over.
+//   import_worker crash <progress mapping> <first round> <container>...
+//     Round r imports container r % n into the all-users database; after each round the number of
+//     rounds done is published in the mapping. Runs until it is killed.
+//   import_worker repeat user|itadmin <container> <rounds> <first id> <count> <seed>
+//     Imports the container into that database `rounds` times; each import must succeed, and right
+//     after it, still under the lock, the database must hold exactly MakeProfiles(first id, count,
+//     seed). Exit status 0 when every round held.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/ITProfileDbController.h"
+#include "tests/store/ContainerTestSupport.h"
+#include "tests/support/Installation.h"
+
+namespace {
+
+enum Exit { kOk = 0, kUsage = 2, kSetUp = 3, kLock = 4, kImport = 5, kProfiles = 6 };
+
+std::unique_ptr<CITProfileDbController> SetUp(bool itAdmin) {
+    std::unique_ptr<CITProfileDbController> controller(storetest::NewNamedController(nullptr));
+    if (itAdmin) {
+        std::string path;
+        if (!CProfileDbController::GetITAdminDatabasePath(path) ||
+            controller->InitFromPath(path.c_str()) != 0) {
+            return nullptr;
+        }
+    } else {
+        unsigned long exists = 1;
+        if (controller->InitDefault(&exists) != 0) return nullptr;
+    }
+    return controller;
+}
+
+int Crash(int argc, char** argv) {
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, argv[2]);
+    if (!mapping) return kUsage;
+    auto* progress =
+        static_cast<volatile LONG*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(LONG)));
+    if (!progress) return kUsage;
+    const unsigned long first = std::strtoul(argv[3], nullptr, 10);
+    const std::vector<std::string> containers(argv + 4, argv + argc);
+    auto controller = SetUp(false);
+    if (!controller) return kSetUp;
+    for (unsigned long round = first;; ++round) {
+        if (controller->Open(DB_OPEN_TIMEOUT_MS) != 0) return kLock;
+        controller->ImportDatabase(containers[round % containers.size()].c_str(), 0);
+        controller->Close();
+        InterlockedExchange(const_cast<LONG*>(progress), LONG(round + 1));
+    }
+}
+
+int Repeat(char** argv) {
+    const bool itAdmin = std::strcmp(argv[2], "itadmin") == 0;
+    const char* container = argv[3];
+    const unsigned long rounds = std::strtoul(argv[4], nullptr, 10);
+    const storetest::Profiles expected =
+        storetest::MakeProfiles(std::strtoul(argv[5], nullptr, 10), std::strtoul(argv[6], nullptr, 10),
+                                std::strtoul(argv[7], nullptr, 10));
+    auto controller = SetUp(itAdmin);
+    if (!controller) return kSetUp;
+    for (unsigned long round = 0; round < rounds; ++round) {
+        if (controller->Open(DB_OPEN_TIMEOUT_MS) != 0) return kLock;
+        const ResultCode result = controller->ImportDatabase(container, itAdmin ? 1 : 0);
+        const bool held = storetest::SameProfiles(storetest::ListAll(*controller), expected);
+        controller->Close();
+        if (result != 0) {
+            std::printf("round %lu: import gave 0x%08lx\n", round, result);
+            return kImport;
+        }
+        if (!held) {
+            std::printf("round %lu: other profiles than the container's\n", round);
+            return kProfiles;
+        }
+        // The lock keeps no queue: a worker that locked again at once could keep another one
+        // from it past its timeout.
+        Sleep(20);
+    }
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testsupport::LoadInstalledSuite();
+    if (argc >= 5 && std::strcmp(argv[1], "crash") == 0) return Crash(argc, argv);
+    if (argc == 8 && std::strcmp(argv[1], "repeat") == 0) return Repeat(argv);
+    return kUsage;
+}
