@@ -87,8 +87,8 @@ struct FirstCall {
 
 // The child's side: times its own load and first two calls and writes them to resultPath.
 int RunFirstCallChild(const char* resultPath) {
-    // REMOVE once the module entry is in: it preloads the trace library and sets the DLL search
-    // directory itself when the module is loaded.
+    // REMOVE once the module entry is in: it preloads the registry and trace libraries and sets the
+    // DLL search directory itself when the module is loaded.
     testsupport::LoadInstalledSuite();
 
     const double start = Now();

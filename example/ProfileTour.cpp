@@ -123,8 +123,9 @@ private:
 }  // namespace
 
 int main() {
-    // Until the module's own entry does this when it is loaded: the trace library preloaded from
-    // the common-files folder and the DLL search directory pointed at the suite's programs.
+    // Until the module's own entry does this when it is loaded: the registry and trace libraries
+    // preloaded from the common-files folder, the DLL search directory pointed at the suite's
+    // programs.
     // REMOVE once the module entry is in.
     testsupport::LoadInstalledSuite();
 

@@ -43,6 +43,7 @@ std::string AllUsersDatabasePath() {
 }
 
 void LoadInstalledSuite() {
+    LoadLibraryA((CommonFolder() + "\\Hivora.dll").c_str());
     LoadLibraryA((CommonFolder() + "\\Journix.dll").c_str());
     SetDllDirectoryA(SuiteBinFolder().c_str());
 }
