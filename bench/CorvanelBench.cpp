@@ -185,9 +185,9 @@ int main(int argc, char** argv) {
     std::printf("%lu creates from %lu to %lu profiles: %.2f s, %.2f ms each\n",
                 large.records - small.records, small.records, large.records, growth,
                 growth * 1e3 / double(large.records - small.records));
-    std::printf("a new process, medians of %d (load: LoadLibraryA and GetProcAddress; first call:\n"
-                "Wlan_VoIP_QueryNumQoSProfiles, which binds the suite's libraries, builds the module\n"
-                "state and derives the database key):\n",
+    std::printf("a new process, medians of %d (load: LoadLibraryA and GetProcAddress; first\n"
+                "call: Wlan_VoIP_QueryNumQoSProfiles, which binds the suite's libraries, builds\n"
+                "the module state and derives the database key):\n",
                 kFirstCallRuns);
     PrintFirstCall(small.records, firstSmall);
     PrintFirstCall(large.records, firstLarge);

@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
         repetitions, folder.c_str());
     bench::PrintFloorHeader("records");
     for (int records : {28, 1000, 10000}) {
-        bench::PrintFloorFigures(
-            Measure(folder, records, records == 10000 ? std::max(3, repetitions / 3) : repetitions));
+        const int runs = records == 10000 ? std::max(3, repetitions / 3) : repetitions;
+        bench::PrintFloorFigures(Measure(folder, records, runs));
     }
     std::printf(
         "key derivation (PBKDF2-HMAC-SHA-256, %u iterations), once per engine object and "

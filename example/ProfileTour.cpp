@@ -36,9 +36,11 @@ std::string ResultName(unsigned long result) {
 std::string NameOr(const char* name, unsigned value) {
     return name ? std::string(name) : "#" + std::to_string(value);
 }
-std::string CodecName(const WLAN_VOIP_QOS_PROFILE& p) { return NameOr(CodecToName(p.Codec), p.Codec); }
-std::string UsageModelName(const WLAN_VOIP_QOS_PROFILE& p) {
-    return NameOr(UsageModelToName(p.UsageModel), p.UsageModel);
+std::string CodecName(const WLAN_VOIP_QOS_PROFILE& profile) {
+    return NameOr(CodecToName(profile.Codec), profile.Codec);
+}
+std::string UsageModelName(const WLAN_VOIP_QOS_PROFILE& profile) {
+    return NameOr(UsageModelToName(profile.UsageModel), profile.UsageModel);
 }
 
 // "G729_8kbps, 20 ms, VOICE_DATA, VPN yes"
