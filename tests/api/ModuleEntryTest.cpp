@@ -11,9 +11,12 @@
 
 #include "api/ModuleEntry.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/CorvanelModule.h"
 #include "tests/support/Installation.h"
 
 namespace {
+
+using testsupport::CorvanelModule;
 
 constexpr char kSuiteKey[] = "SOFTWARE\\Velto\\Wireless";
 constexpr char kSuiteBinValue[] = "QuarinBinDir";
@@ -22,8 +25,6 @@ using Block = std::map<std::string, std::string>;  // "Hivora.dll" -> file, "dll
 using Report = std::map<std::string, Block>;       // by label
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string InstalledModule() { return testsupport::InstallFolder() + "\\Corvanel.dll"; }
 
 std::string ReportPath() {
     char folder[MAX_PATH] = {};
@@ -42,7 +43,8 @@ Report ReadReport(const std::string& path) {
             block = &report[line.substr(1, line.size() - 2)];
         } else if (block) {
             const size_t equals = line.find('=');
-            if (equals != std::string::npos) (*block)[line.substr(0, equals)] = line.substr(equals + 1);
+            if (equals == std::string::npos) continue;
+            (*block)[line.substr(0, equals)] = line.substr(equals + 1);
         }
     }
     return report;
@@ -103,7 +105,7 @@ void SetCommonFilesFolder(const std::string& folder) {
 }
 
 // What is in a fresh host right after it loaded the module.
-Block AfterModuleLoad(const std::string& module = InstalledModule()) {
+Block AfterModuleLoad(const std::string& module = CorvanelModule::InstalledPath()) {
     Report report = RunProbe("load " + Quoted(module) + " report loaded");
     Block loaded = report["loaded"];
     EXPECT_FALSE(loaded["Corvanel.dll"].empty()) << "the module was not loaded";
@@ -113,7 +115,7 @@ Block AfterModuleLoad(const std::string& module = InstalledModule()) {
 TEST(ModuleEntry, LoadPreloadsRegistryAndTraceLibrariesAndPointsTheSearchAtTheSuitePrograms) {
     const std::string binFolder = testsupport::SuiteBinFolder();
     ASSERT_FALSE(binFolder.empty());
-    Report report = RunProbe("report before load " + Quoted(InstalledModule()) +
+    Report report = RunProbe("report before load " + Quoted(CorvanelModule::InstalledPath()) +
                              " report loaded free report freed");
     ASSERT_EQ(report.size(), 3u);
 
@@ -140,7 +142,7 @@ TEST(ModuleEntry, LoadPreloadsRegistryAndTraceLibrariesAndPointsTheSearchAtTheSu
 }
 
 TEST(ModuleEntry, SearchDirectoryIsTheRegistryValueWhenItFitsAndEmptyOtherwise) {
-    const std::string module = InstalledModule();  // read before the key may go
+    const std::string module = CorvanelModule::InstalledPath();  // read before the key may go
     const std::string fits = "C:\\" + std::string(255, 'b');  // 258 characters, 259 bytes
     struct Case {
         const char* name;
@@ -176,7 +178,8 @@ TEST(ModuleEntry, SearchDirectoryIsTheRegistryValueWhenItFitsAndEmptyOtherwise) 
 
 TEST(ModuleEntry, MissingRegistryLibraryDoesNotStopTheTraceLibrary) {
     const std::string common = testsupport::CommonFolder();
-    ASSERT_TRUE(MoveFileA((common + "\\Hivora.dll").c_str(), (common + "\\Hivora.dll.gone").c_str()));
+    ASSERT_TRUE(
+        MoveFileA((common + "\\Hivora.dll").c_str(), (common + "\\Hivora.dll.gone").c_str()));
     Block loaded = AfterModuleLoad();
     EXPECT_TRUE(NotLoaded(loaded, "Hivora.dll"));
     EXPECT_TRUE(FromCommonFolder(loaded, "Journix.dll"));
