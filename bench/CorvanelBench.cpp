@@ -3,7 +3,8 @@
 // own folder: for a create, the durable write of a file of the database's size (write it beside,
 // flush it, rename it over the old one), which any change of the file must do; for a listing,
 // reading that file (open, read, close). Also what a new process's first call costs, in which the
-// suite's libraries are bound, the module state is built and the database key is derived.
+// settings and database libraries are bound, the module state is built and the database key is
+// derived.
 //   scripts/wine-run --template build/wine/suite build/tests/corvanel_bench.exe [repetitions]
 #include <windows.h>
 
@@ -79,18 +80,14 @@ double GrowTo(const CorvanelApi& api, unsigned long profiles) {
     return Now() - start;
 }
 
-// A new process's costs, in seconds: loading the module (and finding its functions), its first
-// call, and a second call for comparison.
+// A new process's costs, in seconds: loading the module (its entry preloads the registry and trace
+// libraries) and finding its functions, its first call, and a second call for comparison.
 struct FirstCall {
     double load, first, second;
 };
 
 // The child's side: times its own load and first two calls and writes them to resultPath.
 int RunFirstCallChild(const char* resultPath) {
-    // REMOVE once the module entry is in: it preloads the registry and trace libraries and sets the
-    // DLL search directory itself when the module is loaded.
-    testsupport::LoadInstalledSuite();
-
     const double start = Now();
     CorvanelModule module;
     const double loaded = Now();
@@ -147,8 +144,6 @@ void PrintFirstCall(unsigned long profiles, const FirstCall& f) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], kFirstCallSwitch) == 0) return RunFirstCallChild(argv[2]);
 
-    // REMOVE once the module entry is in (as in RunFirstCallChild).
-    testsupport::LoadInstalledSuite();
     const int repetitions = argc > 1 ? std::max(3, atoi(argv[1])) : 51;
     const std::string database = testsupport::AllUsersDatabasePath();
     const std::string folder = database.substr(0, database.find_last_of('\\') + 1);
@@ -185,9 +180,10 @@ int main(int argc, char** argv) {
     std::printf("%lu creates from %lu to %lu profiles: %.2f s, %.2f ms each\n",
                 large.records - small.records, small.records, large.records, growth,
                 growth * 1e3 / double(large.records - small.records));
-    std::printf("a new process, medians of %d (load: LoadLibraryA and GetProcAddress; first\n"
-                "call: Wlan_VoIP_QueryNumQoSProfiles, which binds the suite's libraries, builds\n"
-                "the module state and derives the database key):\n",
+    std::printf("a new process, medians of %d (load: LoadLibraryA, in which the module entry\n"
+                "preloads the registry and trace libraries, and GetProcAddress; first call:\n"
+                "Wlan_VoIP_QueryNumQoSProfiles, which binds the settings and database libraries,\n"
+                "builds the module state and derives the database key):\n",
                 kFirstCallRuns);
     PrintFirstCall(small.records, firstSmall);
     PrintFirstCall(large.records, firstLarge);

@@ -125,12 +125,6 @@ private:
 }  // namespace
 
 int main() {
-    // Until the module's own entry does this when it is loaded: the registry and trace libraries
-    // preloaded from the common-files folder, the DLL search directory pointed at the suite's
-    // programs.
-    // REMOVE once the module entry is in.
-    testsupport::LoadInstalledSuite();
-
     std::printf("Corvanel.dll: the VoIP QoS profiles of the all-users database, as a program of "
                 "the suite sees them\n\n");
     const std::string database = testsupport::AllUsersDatabasePath();
