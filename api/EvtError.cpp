@@ -1,6 +1,5 @@
 #include "CorvanelError.h"
 
-#include <cstddef>
 #include <cstring>
 
 #include "api/BoundedText.h"
