@@ -88,6 +88,36 @@ typedef enum VOIP_USAGE_MODEL {
 #define E_FAIL                         0x80004005u
 #endif
 
+/* The exported functions. Each returns a result code. The public entry points work on the
+ * all-users database; calling an _Internal twin directly works on the IT administrator database.
+ * Within a process the library runs one call at a time. */
+#ifdef CORVANEL_BUILD
+#define CORVANEL_API
+#else
+#define CORVANEL_API __declspec(dllimport)
+#endif
+#define CORVANEL_CALL __stdcall
+
+/* Create gives the profile the first free ID and writes it into the caller's record. */
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_CreateQoSProfile(WLAN_VOIP_QOS_PROFILE* profile);
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_ModifyQoSProfile(WLAN_VOIP_QOS_PROFILE* profile);
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_DeleteQoSProfile(unsigned long profileId);
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_QueryNumQoSProfiles(unsigned long* count);
+/* profiles: one element per profile, each pointing to a writable record. The array has no
+ * length: the list writes at most as many records as the count last reported to this process
+ * (in the same mode), and never writes the elements themselves. */
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_QueryQoSProfiles(WLAN_VOIP_QOS_PROFILE** profiles);
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_ImportQoSProfiles(const char* path);
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_ExportQoSProfiles(const char* path);
+
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_CreateQoSProfile_Internal(WLAN_VOIP_QOS_PROFILE* profile);
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_ModifyQoSProfile_Internal(WLAN_VOIP_QOS_PROFILE* profile);
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_DeleteQoSProfile_Internal(unsigned long profileId);
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_QueryNumQoSProfiles_Internal(unsigned long* count);
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_QueryQoSProfiles_Internal(WLAN_VOIP_QOS_PROFILE** profiles);
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_ImportQoSProfiles_Internal(const char* path);
+CORVANEL_API unsigned long CORVANEL_CALL Wlan_VoIP_ExportQoSProfiles_Internal(const char* path);
+
 #ifdef __cplusplus
 }
 #endif

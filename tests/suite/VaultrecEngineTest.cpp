@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "suite/vaultrec/EngineResults.h"
+#include "tests/suite/FileReplaceRecording.h"
 #include "tests/suite/VaultrecTestSupport.h"
 
 using namespace vaultrectest;
@@ -335,22 +337,45 @@ struct FailedChange {
 
 void PrintTo(const FailedChange& change, std::ostream* out) { *out << change.name; }
 
-class FailedChangeTest : public EngineTest, public testing::WithParamInterface<FailedChange> {};
+// What keeps the new file from being written.
+enum class WriteFault { kNewFileCannotBeMade, kFlushFails };
+
+void PrintTo(WriteFault fault, std::ostream* out) {
+    *out << (fault == WriteFault::kFlushFails ? "flush fails" : "new file cannot be made");
+}
+
+class FailedChangeTest : public EngineTest,
+                         public testing::WithParamInterface<std::tuple<FailedChange, WriteFault>> {};
 
 TEST_P(FailedChangeTest, IsUndoneInMemoryAndOnDisk) {
+    const auto& [change, fault] = GetParam();
     TestEngine engine;
     ASSERT_EQ(engine.Open(kOpenCode, path.c_str(), 3000), 0);
     SaveNumbered(engine, 2);
     const Bytes before = ReadBytes(path);
     const Bytes backupBefore = ReadBytes(path + ".bak");
-    ASSERT_TRUE(CreateDirectoryA((path + ".new").c_str(), nullptr));  // the new file cannot be made
+    {
+        FileReplaceRecording recording;
+        ASSERT_TRUE(recording.Recording());
+        if (fault == WriteFault::kFlushFails) {
+            FileReplaceRecording::FailFlushes(true);
+        } else {
+            ASSERT_TRUE(CreateDirectoryA((path + ".new").c_str(), nullptr));
+        }
 
-    EXPECT_NE(GetParam().apply(engine), 0);
+        EXPECT_NE(change.apply(engine), 0);
+        for (const std::string& call : FileReplaceRecording::Calls()) {
+            EXPECT_NE(call.rfind("Move(", 0), 0u) << "renamed after a failed write: " << call;
+        }
+    }
+    if (fault == WriteFault::kNewFileCannotBeMade) {
+        ASSERT_TRUE(RemoveDirectoryA((path + ".new").c_str()));
+    }
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(ReadBytes(path + ".bak"), backupBefore);
+    EXPECT_FALSE(FileExists(path + ".new"));
     EXPECT_EQ(ListRecords(engine), Numbered(2));
 
-    ASSERT_TRUE(RemoveDirectoryA((path + ".new").c_str()));
     SaveNumbered(engine, 1, 3);
     ASSERT_EQ(engine.Close(), 0);
     EXPECT_EQ(ReadBack(path), Numbered(3));
@@ -358,19 +383,97 @@ TEST_P(FailedChangeTest, IsUndoneInMemoryAndOnDisk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, FailedChangeTest,
+    testing::Combine(
+        testing::Values(
+            FailedChange{"Save",
+                         [](CSecureDbEngine& engine) {
+                             const Bytes data = RecordData(9);
+                             return engine.Save("9", kVersion, data.data(), 20, kTable);
+                         }},
+            FailedChange{"Update",
+                         [](CSecureDbEngine& engine) {
+                             const Bytes data = RecordData(9);
+                             return engine.Update("1", data.data(), 20, kTable);
+                         }},
+            FailedChange{"Delete",
+                         [](CSecureDbEngine& engine) { return engine.Delete("2", kTable); }}),
+        testing::Values(WriteFault::kNewFileCannotBeMade, WriteFault::kFlushFails)),
+    [](const testing::TestParamInfo<std::tuple<FailedChange, WriteFault>>& info) {
+        const bool flushFails = std::get<1>(info.param) == WriteFault::kFlushFails;
+        return std::string(std::get<0>(info.param).name) +
+               (flushFails ? "WhenTheFlushFails" : "WhenTheNewFileCannotBeMade");
+    });
+
+// Every write of the database file flushes the new file, whole, before it renames it over the
+// path: the rename may reach the disk before data that was never flushed.
+struct DurableChange {
+    const char* name;
+    bool onExistingDatabase;  // else the change is the open that makes the database
+    int (*apply)(CSecureDbEngine& engine, const std::string& path);
+};
+
+void PrintTo(const DurableChange& change, std::ostream* out) { *out << change.name; }
+
+class DurableChangeTest : public EngineTest, public testing::WithParamInterface<DurableChange> {};
+
+TEST_P(DurableChangeTest, FlushesTheWholeNewFileBeforeItsRename) {
+    const DurableChange& change = GetParam();
+    TestEngine engine;
+    if (change.onExistingDatabase) {
+        ASSERT_EQ(engine.Open(kOpenCode, path.c_str(), 3000), 0);
+        SaveNumbered(engine, 2);
+    }
+    {
+        FileReplaceRecording recording;
+        ASSERT_TRUE(recording.Recording());
+        ASSERT_EQ(change.apply(engine, path), 0);
+        const size_t written = ReadBytes(path).size();
+        ASSERT_GT(written, 0u);
+        EXPECT_EQ(FileReplaceRecording::Calls(),
+                  (std::vector<std::string>{FileReplaceRecording::FlushEntry(path + ".new", written),
+                                            FileReplaceRecording::MoveEntry(path + ".new", path)}));
+    }
+    ASSERT_EQ(engine.Close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DurableChangeTest,
     testing::Values(
-        FailedChange{"Save",
-                     [](CSecureDbEngine& engine) {
-                         const Bytes data = RecordData(9);
-                         return engine.Save("9", kVersion, data.data(), 20, kTable);
-                     }},
-        FailedChange{"Update",
-                     [](CSecureDbEngine& engine) {
-                         const Bytes data = RecordData(9);
-                         return engine.Update("1", data.data(), 20, kTable);
-                     }},
-        FailedChange{"Delete", [](CSecureDbEngine& engine) { return engine.Delete("2", kTable); }}),
-    [](const testing::TestParamInfo<FailedChange>& info) { return std::string(info.param.name); });
+        DurableChange{"NewDatabase", false,
+                      [](CSecureDbEngine& engine, const std::string& path) {
+                          return engine.Open(kOpenCode, path.c_str(), 3000);
+                      }},
+        DurableChange{"Save", true,
+                      [](CSecureDbEngine& engine, const std::string&) {
+                          const Bytes data = RecordData(9);
+                          return engine.Save("9", kVersion, data.data(), 20, kTable);
+                      }},
+        DurableChange{"Update", true,
+                      [](CSecureDbEngine& engine, const std::string&) {
+                          const Bytes data = RecordData(9);
+                          return engine.Update("1", data.data(), 20, kTable);
+                      }},
+        DurableChange{"Delete", true,
+                      [](CSecureDbEngine& engine, const std::string&) {
+                          return engine.Delete("2", kTable);
+                      }}),
+    [](const testing::TestParamInfo<DurableChange>& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, NewDatabaseWhoseFlushFailsIsNotOpenedAndLeavesNoFile) {
+    TestEngine engine;
+    {
+        FileReplaceRecording recording;
+        ASSERT_TRUE(recording.Recording());
+        FileReplaceRecording::FailFlushes(true);
+        EXPECT_NE(engine.Open(kOpenCode, path.c_str(), 3000), 0);
+    }
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(FileExists(path + ".new"));
+    EXPECT_NE(engine.Close(), 0);
+    ASSERT_EQ(engine.Open(kOpenCode, path.c_str(), 3000), 0);
+    EXPECT_EQ(engine.GetRecordCount(kTable), 0u);
+    ASSERT_EQ(engine.Close(), 0);
+}
 
 // The bytes handed out, in chunks of any size, are the file as on disk; written to another path
 // they open with the same values.
