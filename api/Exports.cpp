@@ -2,6 +2,7 @@
 // twin is its row of checks and its operation; the frame does the rest (api/CallFrame.h).
 #include "Corvanel.h"
 #include "api/CallFrame.h"
+#include "api/ImportExportOperations.h"
 #include "api/ProfileOperations.h"
 #include "api/RecordSteps.h"
 
@@ -55,12 +56,14 @@ unsigned long CORVANEL_CALL Wlan_VoIP_QueryQoSProfiles_Internal(WLAN_VOIP_QOS_PR
 
 unsigned long CORVANEL_CALL Wlan_VoIP_ImportQoSProfiles_Internal(const char* path) {
     return RunTwinFrame(
-        FeatureTest::Skip, [&] { RequireArgument(path); }, [&]() -> ResultCode { return E_NOTIMPL; });
+        FeatureTest::Skip, [&] { CheckImportPath(path); },
+        [&] { return ImportProfilesOperation(path); });
 }
 
 unsigned long CORVANEL_CALL Wlan_VoIP_ExportQoSProfiles_Internal(const char* path) {
     return RunTwinFrame(
-        FeatureTest::Run, [&] { RequireArgument(path); }, [&]() -> ResultCode { return E_NOTIMPL; });
+        FeatureTest::Run, [&] { CheckExportPath(path); },
+        [&] { return ExportProfilesOperation(path); });
 }
 
 unsigned long CORVANEL_CALL Wlan_VoIP_CreateQoSProfile(WLAN_VOIP_QOS_PROFILE* profile) {

@@ -1,6 +1,8 @@
 // What Corvanel.dll does for a program of the suite, shown on the all-users database: the program
 // loads the installed module by its full path, finds the public functions by name and calls them;
-// the first call creates the database with its default profiles. Every result is printed by name.
+// the first call creates the database with its default profiles; a profile is created, modified
+// and deleted; the profiles are exported to a file, one is deleted and the file is imported back.
+// Every result is printed by name.
 //   scripts/wine-run --template build/wine/suite build/tests/profile_tour.exe
 #include <windows.h>
 
@@ -107,6 +109,20 @@ public:
               expectedResult);
     }
 
+    void Export(const std::string& path) {
+        const unsigned long result = m_api.Export(path.c_str());
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        const bool written = result == PROFILE_S_OK &&
+                             GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+        Print("Wlan_VoIP_ExportQoSProfiles(\"" + path + "\")", result, PROFILE_S_OK,
+              written ? ", " + std::to_string(data.nFileSizeLow) + " bytes written" : std::string());
+    }
+
+    void Import(const std::string& path) {
+        Print("Wlan_VoIP_ImportQoSProfiles(\"" + path + "\")", m_api.Import(path.c_str()),
+              PROFILE_S_OK);
+    }
+
 private:
     void Print(const std::string& call, unsigned long result, unsigned long expectedResult,
                const std::string& outcome = std::string()) {
@@ -170,7 +186,16 @@ int main() {
     tour.Delete(profile.ProfileID, PROFILE_S_OK);
     tour.Count();
 
-    std::printf("\nWhat a refusal looks like\n");
+    std::printf("\nThe profiles exported to a file, one deleted, the file imported back\n");
+    const std::string exportFile = "C:\\ProgramData\\Velto\\Wireless\\QoSProfiles.exp";
+    tour.Export(exportFile);
+    tour.Delete(7, PROFILE_S_OK);
+    tour.Count();
+    tour.Import(exportFile);
+    tour.Count();
+    PrintTable(tour.List());
+
+    std::printf("What a refusal looks like\n");
     tour.Delete(profile.ProfileID, PROFILE_E_NOT_FOUND);
     WLAN_VOIP_QOS_PROFILE wrongRate{};
     wrongRate.Codec = G723_1_6_4kbps;  // takes 30 ms only

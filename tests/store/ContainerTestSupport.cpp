@@ -7,6 +7,7 @@
 
 #include "api/ProfileMgrUtil.h"
 #include "store/DatabaseBackup.h"
+#include "store/DefaultProfiles.h"
 #include "store/ITProfileDbController.h"
 #include "tests/store/StoreTestSupport.h"
 
@@ -59,6 +60,14 @@ Profiles ListAll(CITProfileDbController& controller) {
 bool SameProfiles(const Profiles& a, const Profiles& b) {
     return a.size() == b.size() &&
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+}
+
+Profiles DefaultProfileList() {
+    Profiles profiles;
+    for (const WLAN_VOIP_QOS_PROFILE* row = g_DefaultProfiles; row->ProfileID != 0; ++row) {
+        profiles.push_back(*row);
+    }
+    return profiles;
 }
 
 Profiles MakeProfiles(unsigned firstId, unsigned count, unsigned seed) {

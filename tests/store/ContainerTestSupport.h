@@ -23,6 +23,8 @@ bool WriteBytes(const std::string& path, const Bytes& bytes);
 // Every profile of an open database, in listing order.
 Profiles ListAll(CITProfileDbController& controller);
 bool SameProfiles(const Profiles& a, const Profiles& b);
+// The module's default profiles, in table order.
+Profiles DefaultProfileList();
 // count profiles from firstId on, with codecs and frame rates that follow from seed.
 Profiles MakeProfiles(unsigned firstId, unsigned count, unsigned seed);
 

@@ -15,6 +15,7 @@
 #include "api/TraceLogger.h"
 #include "store/ITProfileDbController.h"
 #include "suite/Journix.h"
+#include "tests/store/ScriptedControllerFixture.h"
 #include "tests/store/ScriptedEngine.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/ImportReplacement.h"
@@ -22,7 +23,9 @@
 
 using storetest::Key;
 using storetest::Profile;
+using storetest::ScriptedControllerTest;
 using storetest::ScriptedEngine;
+using storetest::ScriptedEngineTest;
 using storetest::Trace;
 using storetest::Traces;
 
@@ -47,48 +50,6 @@ std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return text;
 }
-
-// A controller over the scripted engine with a registered logger, named as the module names it.
-class ScriptedEngineTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(ScriptedEngine::Load()) << "the scripted Vaultrec.dll was not loaded";
-        ASSERT_TRUE(m_logger.Register(TRACE_SOURCE_NAME));
-        char name[MAX_PATH] = {};
-        CProfileMgrUtil::GetAllUsersFolderName(name, sizeof(name), false);
-        m_controller = std::make_unique<CITProfileDbController>(&m_logger, name);
-    }
-
-    // What the test looks at starts here: no journal, no traces, no scripts before it.
-    void Watch() {
-        ScriptedEngine::Reset();
-        m_log.Mark();
-    }
-
-    CEvQOSTraceLogger m_logger;
-    std::unique_ptr<CITProfileDbController> m_controller;
-    testsupport::TraceLog m_log;
-};
-
-// Set up on the all-users database and open, as the entry points hold it.
-class ScriptedControllerTest : public ScriptedEngineTest {
-protected:
-    void SetUp() override {
-        ScriptedEngineTest::SetUp();
-        if (HasFatalFailure()) return;
-        unsigned long exists = 1;
-        ASSERT_EQ(m_controller->InitDefault(&exists), 0u);
-        ASSERT_EQ(m_controller->Open(DB_OPEN_TIMEOUT_MS), 0);
-    }
-    void TearDown() override {
-        if (m_controller) m_controller->Close();
-    }
-
-    void Store(unsigned id, unsigned codec = G711_64kbps) {
-        const WLAN_VOIP_QOS_PROFILE profile = Profile(id, codec);
-        ASSERT_EQ(m_controller->AddProfile(Key(id).c_str(), &profile), 0u);
-    }
-};
 
 // ---------------------------------------------------------------------------------------------
 // Record operations: one engine answer scripted per case.

@@ -14,12 +14,11 @@
 #include "store/ExportContainer.h"
 #include "store/ITProfileDbController.h"
 #include "tests/store/ContainerTestSupport.h"
+#include "tests/store/ScriptedControllerFixture.h"
 #include "tests/store/ScriptedEngine.h"
 #include "tests/store/StoreTestSupport.h"
 
 using storetest::Bytes;
-using storetest::Key;
-using storetest::Profile;
 using storetest::ReadBytes;
 using storetest::ScriptedEngine;
 using storetest::Trace;
@@ -39,28 +38,12 @@ Bytes Pattern(size_t size) {
     return bytes;
 }
 
-class ScriptedExportTest : public testing::Test {
+class ScriptedExportTest : public storetest::ScriptedControllerTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ScriptedEngine::Load()) << "the scripted Vaultrec.dll was not loaded";
-        ASSERT_TRUE(m_logger.Register(TRACE_SOURCE_NAME));
+        ScriptedControllerTest::SetUp();
         CreateDirectoryA(kFolder.c_str(), nullptr);
-        m_controller.reset(storetest::NewNamedController(&m_logger));
-        unsigned long exists = 1;
-        ASSERT_EQ(m_controller->InitDefault(&exists), 0u);
-        ASSERT_EQ(m_controller->Open(DB_OPEN_TIMEOUT_MS), 0);
     }
-    void TearDown() override {
-        if (m_controller) m_controller->Close();
-    }
-    void Watch() {
-        ScriptedEngine::Reset();
-        m_log.Mark();
-    }
-
-    CEvQOSTraceLogger m_logger;
-    std::unique_ptr<CITProfileDbController> m_controller;
-    testsupport::TraceLog m_log;
 };
 
 TEST_F(ScriptedExportTest, ChunksGoIntoTheContainerAsTheEngineHandsThemOut) {
@@ -162,10 +145,8 @@ void WriteScriptedContainer(const char* key) {
 }
 
 TEST_F(ScriptedExportTest, ExchangeOpensTheContainersDatabaseWithItsKeyThenDeletesAndAdds) {
-    for (unsigned id : {1u, 2u}) {
-        const WLAN_VOIP_QOS_PROFILE profile = Profile(id);
-        ASSERT_EQ(m_controller->AddProfile(Key(id).c_str(), &profile), 0u);
-    }
+    Store(1);
+    Store(2);
     WriteScriptedContainer("KEY-OF-THE-OTHER-INSTALLATION");
     Watch();
 
@@ -185,8 +166,7 @@ TEST_F(ScriptedExportTest, ExchangeOpensTheContainersDatabaseWithItsKeyThenDelet
 }
 
 TEST_F(ScriptedExportTest, ExchangeFailuresAreEFailAndKeepTheProfiles) {
-    const WLAN_VOIP_QOS_PROFILE profile = Profile(1);
-    ASSERT_EQ(m_controller->AddProfile("1", &profile), 0u);
+    Store(1);
     WriteScriptedContainer("KEY");
     struct Case {
         const char* what;

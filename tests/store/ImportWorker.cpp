@@ -3,6 +3,11 @@
 //   import_worker crash <progress mapping> <first round> <container>...
 //     Round r imports container r % n into the all-users database; after each round the number of
 //     rounds done is published in the mapping. Runs until it is killed.
+//   import_worker exports <progress mapping> <first round> <container>...
+//     As crash, through Wlan_VoIP_ImportQoSProfiles of the installed Corvanel.dll.
+//   import_worker call public|direct import|export <path>
+//     One call of that exported function of the installed Corvanel.dll; prints its result and
+//     exits with 0 when it gave 0, else 1.
 //   import_worker repeat user|itadmin <container> <rounds> <first id> <count> <seed>
 //     Imports the container into that database `rounds` times; each import must succeed, and right
 //     after it, still under the lock, the database must hold exactly MakeProfiles(first id, count,
@@ -18,6 +23,7 @@
 
 #include "store/ITProfileDbController.h"
 #include "tests/store/ContainerTestSupport.h"
+#include "tests/support/CorvanelModule.h"
 #include "tests/support/Installation.h"
 
 namespace {
@@ -39,7 +45,10 @@ std::unique_ptr<CITProfileDbController> SetUp(bool itAdmin) {
     return controller;
 }
 
-int Crash(int argc, char** argv) {
+// Runs import(container) for round after round, publishing the rounds done; returns only when
+// an import cannot run.
+template <typename Import>
+int ImportRounds(int argc, char** argv, Import&& import) {
     HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, argv[2]);
     if (!mapping) return kUsage;
     auto* progress =
@@ -47,14 +56,43 @@ int Crash(int argc, char** argv) {
     if (!progress) return kUsage;
     const unsigned long first = std::strtoul(argv[3], nullptr, 10);
     const std::vector<std::string> containers(argv + 4, argv + argc);
-    auto controller = SetUp(false);
-    if (!controller) return kSetUp;
     for (unsigned long round = first;; ++round) {
-        if (controller->Open(DB_OPEN_TIMEOUT_MS) != 0) return kLock;
-        controller->ImportDatabase(containers[round % containers.size()].c_str(), 0);
-        controller->Close();
+        if (const int failed = import(containers[round % containers.size()].c_str())) return failed;
         InterlockedExchange(const_cast<LONG*>(progress), LONG(round + 1));
     }
+}
+
+int Crash(int argc, char** argv) {
+    auto controller = SetUp(false);
+    if (!controller) return kSetUp;
+    return ImportRounds(argc, argv, [&](const char* container) {
+        if (controller->Open(DB_OPEN_TIMEOUT_MS) != 0) return int(kLock);
+        controller->ImportDatabase(container, 0);
+        controller->Close();
+        return int(kOk);
+    });
+}
+
+int ThroughExports(int argc, char** argv) {
+    testsupport::CorvanelModule module;
+    if (!module.Loaded()) return kSetUp;
+    return ImportRounds(argc, argv, [&](const char* container) {
+        // A failing import gives E_FAIL; a lock that times out does too, and ends the rounds.
+        const unsigned long result = module.Public().Import(container);
+        return result == 0 || result == static_cast<unsigned long>(E_FAIL) ? int(kOk)
+                                                                            : int(kImport);
+    });
+}
+
+int Call(char** argv) {
+    testsupport::CorvanelModule module;
+    if (!module.Loaded()) return kSetUp;
+    const testsupport::CorvanelApi& api =
+        std::strcmp(argv[2], "public") == 0 ? module.Public() : module.Internal();
+    const unsigned long result =
+        std::strcmp(argv[3], "import") == 0 ? api.Import(argv[4]) : api.Export(argv[4]);
+    std::printf("0x%08lx\n", result);
+    return result == 0 ? 0 : 1;
 }
 
 int Repeat(char** argv) {
@@ -91,6 +129,8 @@ int Repeat(char** argv) {
 int main(int argc, char** argv) {
     testsupport::LoadInstalledSuite();
     if (argc >= 5 && std::strcmp(argv[1], "crash") == 0) return Crash(argc, argv);
+    if (argc >= 5 && std::strcmp(argv[1], "exports") == 0) return ThroughExports(argc, argv);
+    if (argc == 5 && std::strcmp(argv[1], "call") == 0) return Call(argv);
     if (argc == 8 && std::strcmp(argv[1], "repeat") == 0) return Repeat(argv);
     return kUsage;
 }
