@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 
 #include "Corvanel.h"
@@ -16,6 +17,7 @@ constexpr unsigned long kFail = 0x80004005u;
 
 enum class Mode { User, ITAdmin };  // the public entry points, or the _Internal ones called directly
 const char* ModeName(Mode mode);
+inline void PrintTo(Mode mode, std::ostream* out) { *out << ModeName(mode); }
 bool ParseMode(const std::string& text, Mode& mode);
 
 // The all-users database and the IT administrator database of the installation.
