@@ -53,12 +53,14 @@ unsigned long CORVANEL_CALL Wlan_VoIP_QueryQoSProfiles_Internal(WLAN_VOIP_QOS_PR
         [&] { return ListProfilesOperation(profiles); });
 }
 
-unsigned long CORVANEL_CALL Wlan_VoIP_ImportQoSProfiles_Internal(const char*) {
-    return E_NOTIMPL;
+unsigned long CORVANEL_CALL Wlan_VoIP_ImportQoSProfiles_Internal(const char* path) {
+    return RunTwinFrame(
+        FeatureTest::Skip, [&] { RequireArgument(path); }, [&]() -> ResultCode { return E_NOTIMPL; });
 }
 
-unsigned long CORVANEL_CALL Wlan_VoIP_ExportQoSProfiles_Internal(const char*) {
-    return E_NOTIMPL;
+unsigned long CORVANEL_CALL Wlan_VoIP_ExportQoSProfiles_Internal(const char* path) {
+    return RunTwinFrame(
+        FeatureTest::Run, [&] { RequireArgument(path); }, [&]() -> ResultCode { return E_NOTIMPL; });
 }
 
 unsigned long CORVANEL_CALL Wlan_VoIP_CreateQoSProfile(WLAN_VOIP_QOS_PROFILE* profile) {

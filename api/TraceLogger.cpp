@@ -23,10 +23,13 @@ bool CEvQOSTraceLogger::Register(const char* sourceName) {
         char registration[JOURNIX_REGISTRATION_SIZE] = {};
         // The name field holds at most 255 bytes and its NUL; a longer name is cut.
         std::strncpy(registration, sourceName, JOURNIX_SOURCE_NAME_SIZE - 1);
-        return RegisterEvTrace(&m_dwTraceHandle, registration) >= 0;
+        if (RegisterEvTrace(&m_dwTraceHandle, registration) >= 0) return true;
     } catch (...) {
-        return false;
     }
+    // Whatever the library left in the handle of a failed registration is no registration: kept,
+    // it would write events, count as registered and be ended by the destructor.
+    m_dwTraceHandle = 0;
+    return false;
 }
 
 unsigned long CEvQOSTraceLogger::Trace(ResultCode code, const char* text) {

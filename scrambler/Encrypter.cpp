@@ -8,17 +8,9 @@
 #include <string>
 
 #include "api/ModuleConfig.h"
+#include "scrambler/EncrypterInternal.h"
 
 namespace {
-
-constexpr int kKeyTableSize = static_cast<int>(SCRAMBLER_KEY_SIZE);
-static_assert(kKeyTableSize == 64, "the scrambled format indexes the key modulo 64");
-
-// A working copy of plain bytes, wiped on every way out.
-struct PlainBytes {
-    unsigned char bytes[CEncrypter::kBufferSize] = {};
-    ~PlainBytes() { SecureZeroMemory(bytes, sizeof(bytes)); }
-};
 
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -27,13 +19,11 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-// One or two characters read as strtol reads them in base 16; the low eight bits.
-unsigned char StrtolByte(const char* digits, size_t count) {
-    char part[3] = {digits[0], count > 1 ? digits[1] : '\0', '\0'};
-    return static_cast<unsigned char>(std::strtol(part, nullptr, 16) & 0xFF);
-}
-
 }  // namespace
+
+using scrambler::kKeyTableSize;
+using scrambler::PlainBytes;
+using scrambler::StrtolByte;
 
 CEncrypter::CEncrypter() { std::memset(m_szBuffer, 0, sizeof(m_szBuffer)); }
 

@@ -50,12 +50,28 @@ public:
     // than 252 characters, or when no valid key table is set.
     char* EncryptHex(const char* hex);
 
+    // Restores a scrambled text into the result buffer, as text: a restored byte of 0 ends it.
+    // Gives back text itself when it is null, shorter than 4 characters, or exactly plainLength
+    // characters long (plainLength above 0): such a text counts as plain. Gives onError when the
+    // checksum does not match, when no valid key table is set, and for what the scrambling never
+    // writes: a start index above 3F, a body that is not whole groups of four characters, or more
+    // groups than the result buffer holds (511). Non-hexadecimal characters are read as strtol
+    // reads them; only the checksum rejects them.
+    char* Decrypt(char* text, char* onError, int plainLength);
+
+    // As Decrypt, each restored byte as two upper-case hexadecimal digits (so at most 255 groups),
+    // undoing EncryptHex.
+    char* DecryptToHex(char* text, char* onError, int plainLength);
+
 protected:
     // The key table of the installation, or null when it is missing or not 64 bytes long.
     static const unsigned char* KeyTable();
 
     // Appends the scrambled form of the n bytes to the start index, filler and checksum.
     char* Scramble(const unsigned char* bytes, int count, const unsigned char* key);
+
+    enum class RestoredForm { Text, Hex };
+    char* Unscramble(char* text, char* onError, int plainLength, RestoredForm form);
 
     char m_szBuffer[kBufferSize];
 };

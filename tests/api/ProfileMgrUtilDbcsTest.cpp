@@ -10,6 +10,7 @@
 #include <string>
 
 #include "api/ProfileMgrUtil.h"
+#include "tests/support/CorvanelModule.h"
 #include "tests/support/ShellFolders.h"
 
 namespace {
@@ -66,6 +67,23 @@ TEST_F(DoubleByteFolderName, CutNeverSplitsACharacter) {
         EXPECT_EQ(std::string(out), c.text);
         EXPECT_EQ(out[c.size], 'z') << "written past the buffer";
     }
+}
+
+TEST_F(DoubleByteFolderName, TheAllUsersDatabaseLandsInTheMovedFolder) {
+    // The all-users name stands in the middle of the path, and both of its characters and the
+    // last folder's end in a byte that reads as a backslash.
+    Move(kNou + kRyoku, "Data" + kHyou);
+    if (IsSkipped() || HasFatalFailure()) return;
+    testsupport::CorvanelModule module;
+    ASSERT_TRUE(module.Loaded());
+    unsigned long count = 0;
+    ASSERT_EQ(module.Public().Count(&count), 0u);
+    EXPECT_EQ(count, 28u);
+    const std::string folder = "C:\\" + kNou + kRyoku + "\\Data" + kHyou + "\\Velto\\Wireless\\WLANProfiles";
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_NE(GetFileAttributesA((folder + "\\ITQOSProfiles.enc").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

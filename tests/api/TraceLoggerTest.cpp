@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "api/ModuleState.h"
 #include "api/TraceLogger.h"
+#include "suite/Journix.h"
+#include "tests/support/ImportReplacement.h"
 #include "tests/support/TraceLog.h"
 
+using testsupport::ImportReplacement;
 using testsupport::TraceEvent;
 using testsupport::TraceLog;
+
+// This program's slots of the trace library, bound at their first call.
+extern "C" void* __imp_RegisterEvTrace;
+extern "C" void* __imp_UnRegisterEvTrace;
 
 namespace {
 
@@ -96,6 +104,98 @@ TEST(TraceLogger, TraceErrorWritesOnlyWhileTheModuleHasALogger) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].eventId, 0x80043312u);
     EXPECT_EQ(events[0].text, "One or more given parameters are invalid!");
+}
+
+// A registration that fails after the library wrote a handle into the logger: the handle of a
+// live source, so that a logger which kept it would write, count as registered and end that
+// source.
+unsigned long g_leftInHandle = 0;
+int g_registerCalls = 0;
+
+int FailingRegisterEvTrace(unsigned long* handle, void*) {
+    ++g_registerCalls;
+    *handle = g_leftInHandle;
+    return -1;
+}
+
+std::vector<unsigned long> g_unregistered;
+decltype(&UnRegisterEvTrace) g_unregister = nullptr;
+
+int RecordingUnRegisterEvTrace(unsigned long handle) {
+    g_unregistered.push_back(handle);
+    return g_unregister(handle);
+}
+
+// Records the calls of UnRegisterEvTrace, passing them on, for as long as it lives.
+class UnregisterRecording {
+public:
+    UnregisterRecording()
+        : m_replacement({&__imp_UnRegisterEvTrace}, "Journix.dll", "UnRegisterEvTrace",
+                        reinterpret_cast<void*>(&RecordingUnRegisterEvTrace)) {
+        g_unregistered.clear();
+        g_unregister = m_replacement.Original<decltype(g_unregister)>();
+    }
+    bool Recording() const { return m_replacement.Replaced(); }
+
+private:
+    ImportReplacement m_replacement;
+};
+
+TEST(TraceLogger, FailedRegistrationLeavesTheLoggerUnregistered) {
+    CEvQOSTraceLogger live;
+    ASSERT_TRUE(live.Register("Live"));
+    g_leftInHandle = live.m_dwTraceHandle;
+    g_registerCalls = 0;
+    TraceLog log;
+    {
+        UnregisterRecording unregistering;
+        ASSERT_TRUE(unregistering.Recording());
+        ImportReplacement failing({&__imp_RegisterEvTrace}, "Journix.dll", "RegisterEvTrace",
+                                  reinterpret_cast<void*>(&FailingRegisterEvTrace));
+        ASSERT_TRUE(failing.Replaced());
+        CEvQOSTraceLogger logger;
+
+        EXPECT_FALSE(logger.Register(TRACE_SOURCE_NAME));
+        EXPECT_EQ(logger.m_dwTraceHandle, 0u);
+        EXPECT_EQ(logger.Trace(PROFILE_E_NOT_FOUND, msg::kNotFound), 0u);
+        EXPECT_EQ(logger.Trace(PROFILE_E_NOT_FOUND, "a", "b"), 0u);
+        EXPECT_EQ(logger.Trace(PROFILE_E_NOT_FOUND, "a", 1ul), 0u);
+        // Not registered, so the next registration asks the library again.
+        EXPECT_FALSE(logger.Register(TRACE_SOURCE_NAME));
+        EXPECT_EQ(g_registerCalls, 2);
+    }
+    EXPECT_TRUE(g_unregistered.empty()) << "the destructor ended a registration it never had";
+    EXPECT_TRUE(log.Events().empty());
+    EXPECT_EQ(live.Trace(PROFILE_E_UNEXPECTED, "still registered"), 0u);
+    EXPECT_EQ(log.Events().size(), 1u);
+
+    // A name that the library itself refuses.
+    CEvQOSTraceLogger refused;
+    EXPECT_FALSE(refused.Register(""));
+    EXPECT_EQ(refused.m_dwTraceHandle, 0u);
+}
+
+TEST(TraceLogger, DestructorEndsTheRegistrationOfARegisteredLoggerOnly) {
+    TraceLog log;
+    unsigned long handle = 0;
+    {
+        UnregisterRecording unregistering;
+        ASSERT_TRUE(unregistering.Recording());
+        { CEvQOSTraceLogger neverRegistered; }
+        EXPECT_TRUE(g_unregistered.empty());
+
+        {
+            CEvQOSTraceLogger registered;
+            ASSERT_TRUE(registered.Register(TRACE_SOURCE_NAME));
+            handle = registered.m_dwTraceHandle;
+        }
+        EXPECT_EQ(g_unregistered, std::vector<unsigned long>{handle});
+    }
+    // The registration has ended: its handle writes nothing any more.
+    EXPECT_NE(EvTraceString(handle, TRACE_LEVEL, PROFILE_E_UNEXPECTED, "after the end", nullptr,
+                            nullptr, 0),
+              0u);
+    EXPECT_TRUE(log.Events().empty());
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 // killed.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "inuse/ProfileListSharedMemory.h"
 #include "tests/inuse/PeerProcess.h"
 #include "tests/inuse/RawTable.h"
+#include "tests/support/ImportReplacement.h"
 
 using inusetest::PeerProcess;
 using inusetest::RawTable;
+using testsupport::ImportReplacement;
 
 namespace {
 
@@ -159,53 +159,6 @@ TEST(ProfileInUseCheck, GoneProcessWithACountOfZeroIsFreedNotWrapped) {
     EXPECT_EQ(raw.ProfileId(0), 0u);
 }
 
-// Points this program's import of a kernel32 function at a stand-in while the object lives. The
-// module's code is linked into the test program, so its calls go through this import table.
-class ImportReplacement {
-public:
-    ImportReplacement(const char* function, void* standIn) {
-        auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
-        auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-        auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-        const IMAGE_DATA_DIRECTORY& imports =
-            nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-             dll->Name && !m_slot; ++dll) {
-            if (_stricmp(reinterpret_cast<char*>(base + dll->Name), "kernel32.dll") != 0) continue;
-            auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
-            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
-            for (; names->u1.AddressOfData; ++names, ++slots) {
-                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-                auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-                if (std::strcmp(reinterpret_cast<char*>(byName->Name), function) != 0) continue;
-                m_slot = reinterpret_cast<void**>(&slots->u1.Function);
-                m_original = Swap(standIn);
-                break;
-            }
-        }
-    }
-    ~ImportReplacement() {
-        if (m_slot) Swap(m_original);
-    }
-    ImportReplacement(const ImportReplacement&) = delete;
-    ImportReplacement& operator=(const ImportReplacement&) = delete;
-
-    bool Replaced() const { return m_slot != nullptr; }
-
-private:
-    void* Swap(void* value) {
-        DWORD protection = 0;
-        VirtualProtect(m_slot, sizeof(void*), PAGE_READWRITE, &protection);
-        void* old = *m_slot;
-        *m_slot = value;
-        VirtualProtect(m_slot, sizeof(void*), protection, &protection);
-        return old;
-    }
-
-    void** m_slot = nullptr;
-    void* m_original = nullptr;
-};
-
 struct OpenProcessCall {
     int count = 0;
     DWORD access = 0;
@@ -228,7 +181,8 @@ TEST(ProfileInUseCheck, ProbesWithTheFullAccessMaskOfTheSuite) {
     ASSERT_TRUE(table.LockProfile(5, 1234, 0));
     BOOL inUse = TRUE;
     {
-        ImportReplacement replacement("OpenProcess", reinterpret_cast<void*>(&RecordingOpenProcess));
+        ImportReplacement replacement(nullptr, "kernel32.dll", "OpenProcess",
+                                      reinterpret_cast<void*>(&RecordingOpenProcess));
         ASSERT_TRUE(replacement.Replaced());
         EXPECT_TRUE(table.IsProfileInUse(5, &inUse));
     }

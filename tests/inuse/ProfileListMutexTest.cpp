@@ -4,18 +4,22 @@
 
 #include <aclapi.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "inuse/ProfileListSharedMemory.h"
 #include "tests/inuse/PeerProcess.h"
 #include "tests/inuse/RawTable.h"
 #include "tests/inuse/TraceSource.h"
+#include "tests/support/ImportReplacement.h"
 #include "tests/support/TraceLog.h"
 
 using inusetest::PeerProcess;
 using inusetest::RawTable;
 using inusetest::TraceSource;
+using testsupport::ImportReplacement;
 using testsupport::TraceLog;
 
 namespace {
@@ -64,6 +68,113 @@ TEST(ProfileListMutex, GrantsEveryAccountWaitAndReleaseAndNothingMore) {
     ASSERT_TRUE(CreateWellKnownSid(WinWorldSid, nullptr, world, &worldSize));
     EXPECT_TRUE(EqualSid(&allowed->SidStart, world));
     LocalFree(descriptor);
+}
+
+// The calls with which the table opens or makes its objects, as "Function(rights,...)", in call
+// order. Wine grants whatever is asked, so only the asking shows a mask wider than the world's.
+std::vector<std::string> g_asked;
+decltype(&OpenFileMappingA) g_openFileMapping;
+decltype(&MapViewOfFile) g_mapViewOfFile;
+decltype(&OpenMutexA) g_openMutex;
+decltype(&CreateMutexExA) g_createMutexEx;
+
+std::string Hex(DWORD value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08lX", value);
+    return text;
+}
+
+HANDLE WINAPI RecordingOpenFileMapping(DWORD access, BOOL inherit, LPCSTR name) {
+    g_asked.push_back("OpenFileMappingA(" + Hex(access) + "," + std::to_string(inherit) + "," +
+                      name + ")");
+    return g_openFileMapping(access, inherit, name);
+}
+
+LPVOID WINAPI RecordingMapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh,
+                                     DWORD offsetLow, SIZE_T size) {
+    g_asked.push_back("MapViewOfFile(" + Hex(access) + "," + std::to_string(offsetHigh) + "," +
+                      std::to_string(offsetLow) + "," + std::to_string(size) + ")");
+    return g_mapViewOfFile(mapping, access, offsetHigh, offsetLow, size);
+}
+
+HANDLE WINAPI RecordingOpenMutex(DWORD access, BOOL inherit, LPCSTR name) {
+    g_asked.push_back("OpenMutexA(" + Hex(access) + "," + std::to_string(inherit) + "," + name +
+                      ")");
+    return g_openMutex(access, inherit, name);
+}
+
+HANDLE WINAPI RecordingCreateMutexEx(LPSECURITY_ATTRIBUTES attributes, LPCSTR name, DWORD flags,
+                                     DWORD access) {
+    g_asked.push_back("CreateMutexExA(" + Hex(access) + "," + std::to_string(flags) + "," + name +
+                      ")");
+    return g_createMutexEx(attributes, name, flags, access);
+}
+
+// Records the calls above for as long as it lives.
+class AskedRights {
+public:
+    AskedRights()
+        : m_openFileMapping(nullptr, "kernel32.dll", "OpenFileMappingA",
+                            reinterpret_cast<void*>(&RecordingOpenFileMapping)),
+          m_mapViewOfFile(nullptr, "kernel32.dll", "MapViewOfFile",
+                          reinterpret_cast<void*>(&RecordingMapViewOfFile)),
+          m_openMutex(nullptr, "kernel32.dll", "OpenMutexA",
+                      reinterpret_cast<void*>(&RecordingOpenMutex)),
+          m_createMutexEx(nullptr, "kernel32.dll", "CreateMutexExA",
+                          reinterpret_cast<void*>(&RecordingCreateMutexEx)) {
+        g_asked.clear();
+        g_openFileMapping = m_openFileMapping.Original<decltype(g_openFileMapping)>();
+        g_mapViewOfFile = m_mapViewOfFile.Original<decltype(g_mapViewOfFile)>();
+        g_openMutex = m_openMutex.Original<decltype(g_openMutex)>();
+        g_createMutexEx = m_createMutexEx.Original<decltype(g_createMutexEx)>();
+    }
+
+    bool Recording() const {
+        return m_openFileMapping.Replaced() && m_mapViewOfFile.Replaced() &&
+               m_openMutex.Replaced() && m_createMutexEx.Replaced();
+    }
+
+private:
+    ImportReplacement m_openFileMapping;
+    ImportReplacement m_mapViewOfFile;
+    ImportReplacement m_openMutex;
+    ImportReplacement m_createMutexEx;
+};
+
+const std::string kWaitAndRelease = "0x00100001";  // SYNCHRONIZE | MUTEX_MODIFY_STATE
+const std::string kMapWrite = "0x00000002";        // FILE_MAP_WRITE
+
+// Asking for more than the DACL grants would leave the table unopened for a user's process on
+// Windows, and nothing would count as in use.
+TEST(ProfileListMutex, OpeningAsksOnlyTheRightsThatEveryAccountIsGranted) {
+    CQOSProfileListSharedMemory creator;
+    ASSERT_TRUE(creator.Create());
+    CQOSProfileListSharedMemory table;
+    {
+        AskedRights asked;
+        ASSERT_TRUE(asked.Recording());
+        ASSERT_TRUE(table.OpenExisting());
+    }
+    EXPECT_EQ(g_asked,
+              (std::vector<std::string>{
+                  "OpenFileMappingA(" + kMapWrite + ",0," + inusetest::kMappingName + ")",
+                  "MapViewOfFile(" + kMapWrite + ",0,0,0)",
+                  "OpenMutexA(" + kWaitAndRelease + ",0," + inusetest::kMutexName + ")"}));
+}
+
+TEST(ProfileListMutex, CreatorAsksOnlyTheRightsThatEveryAccountIsGranted) {
+    PeerProcess peer;
+    ASSERT_TRUE(peer.Run("create stay"));  // the mutex exists: this Create opens it
+    CQOSProfileListSharedMemory table;
+    {
+        AskedRights asked;
+        ASSERT_TRUE(asked.Recording());
+        ASSERT_TRUE(table.Create());
+    }
+    EXPECT_EQ(g_asked,
+              (std::vector<std::string>{
+                  "MapViewOfFile(" + kMapWrite + ",0,0,1368)",
+                  "CreateMutexExA(" + kWaitAndRelease + ",0," + inusetest::kMutexName + ")"}));
 }
 
 TEST(ProfileListMutex, HandleOfTheCreatorIsNotInherited) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "suite/vaultrec/EngineResults.h"
+#include "tests/suite/FileReplaceRecording.h"
 #include "tests/suite/VaultrecTestSupport.h"
 
 using namespace vaultrectest;
@@ -356,6 +357,32 @@ TEST_P(FailedChangeTest, IsUndoneInMemoryAndOnDisk) {
     EXPECT_EQ(ReadBack(path), Numbered(3));
 }
 
+// A flush that fails fails the change in the same way: the new file is never renamed over the
+// database.
+TEST_P(FailedChangeTest, FailedFlushIsUndoneInMemoryAndOnDisk) {
+    TestEngine engine;
+    ASSERT_EQ(engine.Open(kOpenCode, path.c_str(), 3000), 0);
+    SaveNumbered(engine, 2);
+    const Bytes before = ReadBytes(path);
+    const Bytes backupBefore = ReadBytes(path + ".bak");
+    {
+        FileReplaceRecording recording;
+        ASSERT_TRUE(recording.Recording());
+        FileReplaceRecording::FailFlushes(true);
+
+        EXPECT_NE(GetParam().apply(engine), 0);
+        EXPECT_EQ(FileReplaceRecording::Calls().size(), 1u) << "nothing but the flush";
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(ReadBytes(path + ".bak"), backupBefore);
+    EXPECT_FALSE(FileExists(path + ".new"));
+    EXPECT_EQ(ListRecords(engine), Numbered(2));
+
+    SaveNumbered(engine, 1, 3);
+    ASSERT_EQ(engine.Close(), 0);
+    EXPECT_EQ(ReadBack(path), Numbered(3));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, FailedChangeTest,
     testing::Values(
@@ -371,6 +398,77 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         FailedChange{"Delete", [](CSecureDbEngine& engine) { return engine.Delete("2", kTable); }}),
     [](const testing::TestParamInfo<FailedChange>& info) { return std::string(info.param.name); });
+
+// Every write of the database file flushes the new file, whole, before it renames it over the
+// path: the rename may reach the disk before data that was never flushed.
+struct DurableChange {
+    const char* name;
+    bool onExistingDatabase;  // else the change is the open that makes the database
+    int (*apply)(CSecureDbEngine& engine, const std::string& path);
+};
+
+void PrintTo(const DurableChange& change, std::ostream* out) { *out << change.name; }
+
+class DurableChangeTest : public EngineTest, public testing::WithParamInterface<DurableChange> {};
+
+TEST_P(DurableChangeTest, FlushesTheWholeNewFileBeforeItsRename) {
+    const DurableChange& change = GetParam();
+    TestEngine engine;
+    if (change.onExistingDatabase) {
+        ASSERT_EQ(engine.Open(kOpenCode, path.c_str(), 3000), 0);
+        SaveNumbered(engine, 2);
+    }
+    {
+        FileReplaceRecording recording;
+        ASSERT_TRUE(recording.Recording());
+        ASSERT_EQ(change.apply(engine, path), 0);
+        const size_t written = ReadBytes(path).size();
+        ASSERT_GT(written, 0u);
+        EXPECT_EQ(FileReplaceRecording::Calls(),
+                  (std::vector<std::string>{FileReplaceRecording::FlushEntry(path + ".new", written),
+                                            FileReplaceRecording::MoveEntry(path + ".new", path)}));
+    }
+    ASSERT_EQ(engine.Close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DurableChangeTest,
+    testing::Values(
+        DurableChange{"NewDatabase", false,
+                      [](CSecureDbEngine& engine, const std::string& path) {
+                          return engine.Open(kOpenCode, path.c_str(), 3000);
+                      }},
+        DurableChange{"Save", true,
+                      [](CSecureDbEngine& engine, const std::string&) {
+                          const Bytes data = RecordData(9);
+                          return engine.Save("9", kVersion, data.data(), 20, kTable);
+                      }},
+        DurableChange{"Update", true,
+                      [](CSecureDbEngine& engine, const std::string&) {
+                          const Bytes data = RecordData(9);
+                          return engine.Update("1", data.data(), 20, kTable);
+                      }},
+        DurableChange{"Delete", true,
+                      [](CSecureDbEngine& engine, const std::string&) {
+                          return engine.Delete("2", kTable);
+                      }}),
+    [](const testing::TestParamInfo<DurableChange>& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, NewDatabaseWhoseFlushFailsIsNotOpenedAndLeavesNoFile) {
+    TestEngine engine;
+    {
+        FileReplaceRecording recording;
+        ASSERT_TRUE(recording.Recording());
+        FileReplaceRecording::FailFlushes(true);
+        EXPECT_NE(engine.Open(kOpenCode, path.c_str(), 3000), 0);
+    }
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(FileExists(path + ".new"));
+    EXPECT_NE(engine.Close(), 0);
+    ASSERT_EQ(engine.Open(kOpenCode, path.c_str(), 3000), 0);
+    EXPECT_EQ(engine.GetRecordCount(kTable), 0u);
+    ASSERT_EQ(engine.Close(), 0);
+}
 
 // The bytes handed out, in chunks of any size, are the file as on disk; written to another path
 // they open with the same values.

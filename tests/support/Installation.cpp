@@ -33,6 +33,7 @@ std::string ThisProgramFolder() {
 }
 
 void LoadInstalledSuite() {
+    LoadLibraryA((CommonFolder() + "\\Hivora.dll").c_str());
     LoadLibraryA((CommonFolder() + "\\Journix.dll").c_str());
     SetDllDirectoryA(SuiteBinFolder().c_str());
 }

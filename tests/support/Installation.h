@@ -15,8 +15,9 @@ std::string SuiteBinFolder(); // "QuarinBinDir": the settings and database libra
 std::string CommonFolder();   // the registry and trace libraries
 std::string ThisProgramFolder();  // folder of the running test program, ending in a backslash
 
-// Does for a test program what the module entry does for a host: loads the trace library from the
-// common-files folder and points the DLL search directory at the suite's programs.
+// Does for a test program what the module entry does for a host: loads the registry and trace
+// libraries from the common-files folder and points the DLL search directory at the suite's
+// programs.
 void LoadInstalledSuite();
 
 }  // namespace testsupport
