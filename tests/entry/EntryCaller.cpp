@@ -10,6 +10,7 @@
 //   <mode>:create-invalid a create of a record with an invalid codec: PROFILE_E_INVALID_CODEC
 // <mode> is user (the public functions) or itadmin (the _Internal ones). Exit codes: 0 every step
 // gave what it expects, 2 bad arguments, 3 the module was not found, 10 + n step n (from 0) did not.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

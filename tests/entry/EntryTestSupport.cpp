@@ -42,7 +42,7 @@ std::string DatabasePath(Mode mode) {
     return mode == Mode::User ? UserDatabasePath() : ITAdminDatabasePath();
 }
 
-bool RemoveUserDatabaseFiles() {
+bool RemoveUserDatabaseFiles(bool alsoFolders) {
     const std::string folder = UserDatabaseFolder();
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
@@ -56,6 +56,11 @@ bool RemoveUserDatabaseFiles() {
         if (!DeleteFileA(path.c_str())) removed = false;
     } while (FindNextFileA(search, &found));
     FindClose(search);
+    if (removed && alsoFolders) {
+        const std::string databaseFolder = folder.substr(0, folder.size() - 1);
+        removed = RemoveDirectoryA(databaseFolder.c_str()) != FALSE;
+        RemoveDirectoryA(databaseFolder.substr(0, databaseFolder.find_last_of('\\')).c_str());
+    }
     return removed;
 }
 

@@ -27,8 +27,9 @@ std::string ITAdminDatabasePath();
 std::string DatabasePath(Mode mode);
 
 // Deletes every file in the all-users database folder (the database, its lock file, its backup):
-// the installation is then used for the first time again. False when a file cannot be deleted.
-bool RemoveUserDatabaseFiles();
+// the installation is then used for the first time again. With alsoFolders the folder goes too,
+// and its parent "Wireless" when that is then empty. False when something cannot be deleted.
+bool RemoveUserDatabaseFiles(bool alsoFolders = false);
 
 // A valid profile whose content names who wrote it: UseVpn the worker, the three bytes behind it
 // the thread and a sequence number; codec, frame rate and usage model follow the sequence.

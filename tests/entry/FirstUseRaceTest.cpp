@@ -20,14 +20,26 @@ using testsupport::CorvanelModule;
 const char* const kFirstCalls[] = {"user:count=28", "user:list-null", "user:delete-absent",
                                    "user:create-invalid"};
 
-TEST(FirstUseRace, ProcessesStartedTogetherAddTheDefaultsOnce) {
+// What each round takes away to make the installation new again. Without the folders the
+// processes also create the same folder levels at the same moment.
+struct FreshInstallation {
+    const char* name;
+    bool removeFolders;
+};
+const FreshInstallation kFreshInstallations[] = {{"DatabaseFilesRemoved", false},
+                                                 {"DatabaseFoldersRemoved", true}};
+void PrintTo(const FreshInstallation& fresh, std::ostream* out) { *out << fresh.name; }
+
+class FirstUseRace : public testing::TestWithParam<FreshInstallation> {};
+
+TEST_P(FirstUseRace, ProcessesStartedTogetherAddTheDefaultsOnce) {
     constexpr unsigned kRounds = 12;
     constexpr unsigned kProcesses = 4;
     const std::vector<WLAN_VOIP_QOS_PROFILE> defaults(g_DefaultProfiles,
                                                       g_DefaultProfiles + DEFAULT_PROFILE_COUNT);
     for (unsigned round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_TRUE(RemoveUserDatabaseFiles());
+        ASSERT_TRUE(RemoveUserDatabaseFiles(GetParam().removeFolders));
 
         NamedEvent start("first-use");
         std::vector<std::unique_ptr<NamedEvent>> ready;
@@ -61,6 +73,11 @@ TEST(FirstUseRace, ProcessesStartedTogetherAddTheDefaultsOnce) {
         if (HasFailure()) return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rounds, FirstUseRace, testing::ValuesIn(kFreshInstallations),
+                         [](const testing::TestParamInfo<FreshInstallation>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace entrytest
