@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "api/BoundedText.h"
 #include "scrambler/Encrypter.h"
 
 namespace {
@@ -17,21 +18,6 @@ char* LastBackslash(char* text) {
         if (*p == '\\') last = p;
     }
     return last;
-}
-
-// Copies text into out, at most size - 1 bytes without splitting a double-byte character, and
-// ends it with a NUL. size is at least 1.
-void CopyBounded(char* out, unsigned int size, const char* text) {
-    const char* end = text;
-    for (;;) {
-        if (!*end) break;
-        const char* next = CharNextA(end);
-        if (static_cast<size_t>(next - text) > size - 1) break;
-        end = next;
-    }
-    const size_t count = static_cast<size_t>(end - text);
-    std::memcpy(out, text, count);
-    out[count] = '\0';
 }
 
 }  // namespace
@@ -60,13 +46,13 @@ unsigned int CProfileMgrUtil::GetAllUsersFolderName(char* out, unsigned int size
     const char* name = CharNextA(parent);
 
     if (!scramble) {
-        CopyBounded(out, size, name);
+        CopyTextBounded(out, size, name);
         return static_cast<unsigned int>(std::strlen(name));
     }
 
     CEncrypter encrypter;
     const char* scrambled = encrypter.Encrypt(name);
     if (!scrambled) return 0;
-    CopyBounded(out, size, scrambled);
+    CopyTextBounded(out, size, scrambled);
     return static_cast<unsigned int>(std::strlen(scrambled));
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "suite/Vaultrec.h"
 #include "suite/vaultrec/DatabaseImage.h"
 #include "suite/vaultrec/DatabaseKeyCache.h"
@@ -23,36 +24,15 @@
 
 namespace {
 
+using bench::Fail;
+using bench::Median;
+using bench::Now;
+
 constexpr char kPassphrase[] = "7C1D5E2A-93B4-4F60-8A1E-2B3C4D5E6F70";
 constexpr char kOpenCode[] = "A1B2C3D4-0000-4000-8000-0123456789AB";  // a test value, not the suite's
 constexpr char kVersion[] = "10.0.0.0";
 constexpr unsigned short kTable = 1;
 constexpr DWORD kTimeout = 3000;
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return double(counter.QuadPart) / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Fastest(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
-}
-
-void Fail(const char* what) {
-    std::fprintf(stderr, "vaultrec_bench: %s failed\n", what);
-    std::exit(1);
-}
 
 // A database of `count` 20-byte records keyed "1".."count", written in one go through the
 // library's own format code (saving them one by one would rewrite the file `count` times).
@@ -78,11 +58,6 @@ void MakeDatabase(const std::string& path, int count) {
         vaultrec::ReplaceFileDurably(path, image) != 0) {
         Fail("writing the database");
     }
-}
-
-unsigned long FileSize(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
 }
 
 // One create as the profile library runs it: open, first free ID from 1 upward with one Exists
@@ -122,81 +97,19 @@ void ListOnce(CSecureDbEngine& engine, const std::string& path, unsigned long ex
     if (engine.Close() != 0) Fail("Close");
 }
 
-void FloorChange(const std::string& target, const std::vector<uint8_t>& bytes) {
-    const std::string next = target + ".new";
-    HANDLE file = CreateFileA(next.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    if (file == INVALID_HANDLE_VALUE ||
-        !WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) ||
-        !FlushFileBuffers(file)) {
-        Fail("floor write");
-    }
-    CloseHandle(file);
-    if (!MoveFileExA(next.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        Fail("floor rename");
-    }
-}
-
-void FloorRead(const std::string& target, std::vector<uint8_t>& buffer) {
-    HANDLE file = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD read = 0;
-    if (file == INVALID_HANDLE_VALUE ||
-        !ReadFile(file, buffer.data(), DWORD(buffer.size()), &read, nullptr)) {
-        Fail("floor read");
-    }
-    CloseHandle(file);
-}
-
-struct Figures {
-    int records;
-    unsigned long fileSize;
-    double create, changeFloor, listing, readFloor;  // medians
-    double fastestChangeRatio, fastestReadRatio;     // the fastest run of each, in ratio
-};
-
-Figures Measure(const std::string& folder, int records, int repetitions) {
+bench::FloorFigures Measure(const std::string& folder, int records, int repetitions) {
     const std::string path = folder + "db" + std::to_string(records) + ".enc";
-    const std::string floorPath = folder + "floor" + std::to_string(records) + ".dat";
     MakeDatabase(path, records);
-    Figures figures{records, FileSize(path), 0, 0, 0, 0, 0, 0};
-    std::vector<uint8_t> bytes(figures.fileSize, 0xA5);
-    std::vector<uint8_t> readBuffer(figures.fileSize + 1);
-    FloorChange(floorPath, bytes);
 
     CSecureDbEngine engine;
     engine.EnableEncryption(kPassphrase, DBE_HASH_ALG, DBE_ENCRYPT_ALG);
     ListOnce(engine, path, records);  // the object's one key derivation, outside the figures
 
-    // Interleaved, so that a slow patch of the disk weighs on both sides alike.
-    std::vector<double> create, changeFloor, listing, readFloor;
-    for (int i = 0; i < repetitions; ++i) {
-        double start = Now();
-        const int id = CreateOnce(engine, path);
-        create.push_back(Now() - start);
-        DeleteAgain(engine, path, id);
-
-        start = Now();
-        FloorChange(floorPath, bytes);
-        changeFloor.push_back(Now() - start);
-
-        start = Now();
-        ListOnce(engine, path, records);
-        listing.push_back(Now() - start);
-
-        start = Now();
-        FloorRead(floorPath, readBuffer);
-        readFloor.push_back(Now() - start);
-    }
-    figures.create = Median(create);
-    figures.changeFloor = Median(changeFloor);
-    figures.listing = Median(listing);
-    figures.readFloor = Median(readFloor);
-    figures.fastestChangeRatio = Fastest(create) / Fastest(changeFloor);
-    figures.fastestReadRatio = Fastest(listing) / Fastest(readFloor);
-    return figures;
+    int id = 0;
+    return bench::MeasureAgainstFloors(
+        records, path, folder + "floor" + std::to_string(records) + ".dat", repetitions,
+        [&] { id = CreateOnce(engine, path); }, [&] { DeleteAgain(engine, path, id); },
+        [&] { ListOnce(engine, path, records); });
 }
 
 double KeyDerivationSeconds(const std::string& folder) {
@@ -233,15 +146,10 @@ int main(int argc, char** argv) {
         "Vaultrec: medians of %d runs (ratio: of the medians; fastest: of the fastest "
         "runs), in %s\n",
         repetitions, folder.c_str());
-    std::printf("%7s %7s | %9s %8s %5s %7s | %7s %8s %5s %7s\n", "records", "file B", "create ms",
-                "floor ms", "ratio", "fastest", "list ms", "floor ms", "ratio", "fastest");
+    bench::PrintFloorHeader("records");
     for (int records : {28, 1000, 10000}) {
-        const Figures f =
-            Measure(folder, records, records == 10000 ? std::max(3, repetitions / 3) : repetitions);
-        std::printf("%7d %7lu | %9.3f %8.3f %5.2f %7.2f | %7.3f %8.3f %5.2f %7.2f\n", f.records,
-                    f.fileSize, f.create * 1e3, f.changeFloor * 1e3, f.create / f.changeFloor,
-                    f.fastestChangeRatio, f.listing * 1e3, f.readFloor * 1e3,
-                    f.listing / f.readFloor, f.fastestReadRatio);
+        const int runs = records == 10000 ? std::max(3, repetitions / 3) : repetitions;
+        bench::PrintFloorFigures(Measure(folder, records, runs));
     }
     std::printf(
         "key derivation (PBKDF2-HMAC-SHA-256, %u iterations), once per engine object and "

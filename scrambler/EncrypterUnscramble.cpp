@@ -1,6 +1,5 @@
 // Unscrambling: checking a scrambled text's checksum and undoing the keyed XOR.
-#include <windows.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

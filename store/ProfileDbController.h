@@ -15,6 +15,8 @@ class CEvQOSTraceLogger;
 constexpr unsigned short PROFILE_TABLE = 1;            // the table that holds the profiles
 constexpr char PROFILE_RECORD_VERSION[] = "10.0.0.0";  // version text of every new record
 constexpr char QOS_DB_FILE_NAME[] = "ITQOSProfiles.enc";
+// The all-users database folder, under the common application data folder.
+constexpr char QOS_ALL_USERS_SUBFOLDER[] = "\\Velto\\Wireless\\WLANProfiles";
 constexpr unsigned long DB_OPEN_TIMEOUT_MS = 3000;     // every open of a database waits this long
 
 // Key buffers hold at most PROFILE_KEY_MAX_LENGTH characters and the NUL: the engine lists keys

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr char kAllUsersSubfolder[] = "\\Velto\\Wireless\\WLANProfiles";
 constexpr char kITAdminFolder[] = "It Admin";
 constexpr char kITAdminFallbackFolder[] = "Velto\\Wireless\\IT Admin";
 
@@ -113,7 +112,7 @@ int CProfileDbController::BuildDatabaseFolder(char* output, unsigned long size) 
                                 SHGFP_TYPE_CURRENT, path))) {
         return 0;
     }
-    if (!PathAppendA(path, kAllUsersSubfolder)) return 0;
+    if (!PathAppendA(path, QOS_ALL_USERS_SUBFOLDER)) return 0;
 
     // The all-users folder name within the path is replaced by the controller's own name; the
     // module names its controllers with that same name, so in practice the path stays as it is.

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,8 +14,10 @@
 #include "api/ProfileMgrUtil.h"
 #include "api/TraceLogger.h"
 #include "store/ITProfileDbController.h"
+#include "suite/Journix.h"
 #include "tests/store/ScriptedEngine.h"
 #include "tests/store/StoreTestSupport.h"
+#include "tests/support/ImportReplacement.h"
 #include "tests/support/Installation.h"
 
 using storetest::Key;
@@ -22,6 +25,9 @@ using storetest::Profile;
 using storetest::ScriptedEngine;
 using storetest::Trace;
 using storetest::Traces;
+
+// This program's slot of the trace library's writer, bound at its first call.
+extern "C" void* __imp_EvTraceString;
 
 namespace {
 
@@ -204,6 +210,82 @@ INSTANTIATE_TEST_SUITE_P(Controller, EngineAnswers, testing::ValuesIn(kEngineAns
                          [](const testing::TestParamInfo<EngineAnswerCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---------------------------------------------------------------------------------------------
+// A failed change hands its record lock back before it traces the failure: the engine's calls and
+// the traces in the one order in which they happened.
+
+// Each trace is recorded with the length that the engine's journal had when it was written.
+std::vector<std::pair<unsigned, unsigned long>> g_timedTraces;
+decltype(&EvTraceString) g_evTraceString = nullptr;
+
+unsigned long WINAPI TimedEvTraceString(unsigned long handle, unsigned long level,
+                                        unsigned long eventId, const char* text, void* reserved1,
+                                        void* reserved2, unsigned char reserved3) {
+    g_timedTraces.emplace_back(ScriptedEngine::JournalLength(), eventId);
+    return g_evTraceString(handle, level, eventId, text, reserved1, reserved2, reserved3);
+}
+
+class Timeline {
+public:
+    Timeline()
+        : m_replacement({&__imp_EvTraceString}, "Journix.dll", "EvTraceString",
+                        reinterpret_cast<void*>(&TimedEvTraceString)) {
+        g_timedTraces.clear();
+        g_evTraceString = m_replacement.Original<decltype(g_evTraceString)>();
+    }
+    bool Recording() const { return m_replacement.Replaced(); }
+
+    // The record calls of the journal, each trace as "Trace(<code>)" where it came.
+    static std::vector<std::string> Entries() {
+        const std::vector<std::string> journal = ScriptedEngine::Journal();
+        std::vector<std::string> entries;
+        size_t trace = 0;
+        for (unsigned length = 0; length <= journal.size(); ++length) {
+            for (; trace < g_timedTraces.size() && g_timedTraces[trace].first == length; ++trace) {
+                char text[32];
+                std::snprintf(text, sizeof(text), "Trace(%08lX)", g_timedTraces[trace].second);
+                entries.push_back(text);
+            }
+            if (length == journal.size()) break;
+            const std::string& call = journal[length];
+            for (const auto& recordCall : kRecordCalls) {
+                if (call.compare(0, recordCall.size() + 1, recordCall + "(") == 0) {
+                    entries.push_back(call);
+                }
+            }
+        }
+        return entries;
+    }
+
+private:
+    testsupport::ImportReplacement m_replacement;
+};
+
+TEST_F(ScriptedControllerTest, FailedChangeUnlocksItsRecordBeforeItTracesTheFailure) {
+    struct Case {
+        const char* failingCall;
+        std::function<ResultCode(CITProfileDbController&)> operation;
+        std::vector<std::string> timeline;
+    };
+    const Case cases[] = {
+        {"Delete", Delete1,
+         {"Exists(1,1)", "LockRecord(1,1)", "Delete(1,1)", "UnlockRecord(1,1)", "Trace(8004330B)"}},
+        {"Update", Modify1,
+         {"Exists(1,1)", "Exists(1,1)", "IsLockedByAnotherUser(1,1)", "LockRecord(1,1)",
+          "Update(1,1):20", "UnlockRecord(1,1)", "Trace(80043301)", "Trace(8004330E)"}},
+    };
+    Store(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failingCall);
+        Watch();
+        Timeline timeline;
+        ASSERT_TRUE(timeline.Recording());
+        ScriptedEngine::FailNext(c.failingCall, kEngineFailure);
+        EXPECT_NE(c.operation(*m_controller), 0u);
+        EXPECT_EQ(Timeline::Entries(), c.timeline);
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Enumeration.
@@ -427,6 +509,16 @@ INSTANTIATE_TEST_SUITE_P(Controller, NotSetUp, testing::ValuesIn(kNotSetUpCases)
                          [](const testing::TestParamInfo<NotSetUpCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The existence test answers neither "exists" nor "absent" here: the search ends with that answer
+// and leaves the ID one past the ID it tried, as create's steps then see it.
+TEST_F(ScriptedEngineTest, FreeIdSearchWithNeitherAnswerLeavesTheIdPastTheOneTried) {
+    Watch();
+    unsigned long id = 77;
+    EXPECT_EQ(m_controller->FindFreeProfileId(&id), PROFILE_E_INVALID_PARAMETER);
+    EXPECT_EQ(id, 2u);
+    EXPECT_EQ(Traces(m_log), std::vector<Trace>{kInvalidParameter});
+}
 
 // ---------------------------------------------------------------------------------------------
 // Set-up hands the installation's open code and passphrase to the engine and traces neither.

@@ -17,6 +17,7 @@
 #include "store/ITProfileDbController.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/Installation.h"
+#include "tests/support/ShellFolders.h"
 
 using storetest::Key;
 using storetest::Profile;
@@ -109,6 +110,45 @@ TEST_F(ControllerTest, FirstSetUpBuildsTheHiddenAllUsersFolder) {
     ASSERT_EQ(again->InitDefault(&exists), 0u);
     EXPECT_EQ(exists, 1u);
     EXPECT_TRUE(Traces(m_log).empty());
+}
+
+// The all-users folder (common application data and "\Velto\Wireless\WLANProfiles") and the
+// all-users name, here the 100-character folder above the last of common application data: 258
+// characters together fit, 259 do not.
+TEST_F(ControllerTest, SetUpFailsOnceTheFolderAndTheAllUsersNameReach259Characters) {
+    const std::string name(100, 'n');
+    for (size_t lastLength : {27u, 26u}) {
+        const std::string commonAppData = "C:\\" + name + "\\" + std::string(lastLength, 'd');
+        const std::string folder = commonAppData + "\\Velto\\Wireless\\WLANProfiles";
+        const bool fits = folder.size() + name.size() < 259;
+        SCOPED_TRACE(folder.size() + name.size());
+        ASSERT_TRUE(testsupport::MoveCommonAppData(commonAppData));
+        char shell[MAX_PATH] = {};
+        ASSERT_TRUE(SUCCEEDED(
+            SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, shell)));
+        if (shell != commonAppData) {
+            GTEST_SKIP() << "the shell does not follow the moved folder within the process";
+        }
+        ASSERT_EQ(AllUsersName(), name);
+        auto controller = NewController();
+        m_log.Mark();
+
+        unsigned long exists = 1;
+        if (fits) {
+            EXPECT_EQ(controller->InitDefault(&exists), 0u);
+            EXPECT_EQ(controller->DatabaseFolder(), folder + "\\");
+            EXPECT_TRUE(storetest::IsFolder(folder));
+            EXPECT_TRUE(Traces(m_log).empty());
+        } else {
+            EXPECT_EQ(controller->InitDefault(&exists), PROFILE_E_PATH_FAILED);
+            EXPECT_EQ(Traces(m_log),
+                      (std::vector<Trace>{{PROFILE_E_PATH_FAILED, msg::kPathFailed}}));
+            EXPECT_FALSE(controller->IsInitialized());
+            EXPECT_STREQ(controller->GetDatabasePath(), "");
+            EXPECT_EQ(exists, 1u);
+            EXPECT_FALSE(storetest::Exists(commonAppData + "\\Velto"));
+        }
+    }
 }
 
 TEST_F(ControllerTest, SetUpFromPathTakesTheFolderUpToTheLastBackslash) {

@@ -57,6 +57,10 @@ std::vector<std::string> ScriptedEngine::Journal(const std::vector<std::string>&
     return journal;
 }
 
+unsigned ScriptedEngine::JournalLength() {
+    return Control<ScriptedVaultrec_JournalCountFn>("ScriptedVaultrec_JournalCount")();
+}
+
 unsigned ScriptedEngine::HeldLocks() {
     return Control<ScriptedVaultrec_HeldLocksFn>("ScriptedVaultrec_HeldLocks")();
 }

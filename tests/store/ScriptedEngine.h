@@ -21,6 +21,7 @@ public:
 
     // The journal since the last Reset; with calls given, only the entries of those members.
     static std::vector<std::string> Journal(const std::vector<std::string>& calls = {});
+    static unsigned JournalLength();  // entries since the last Reset
 
     static unsigned HeldLocks();  // record locks held now, in every database
 

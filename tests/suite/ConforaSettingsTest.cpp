@@ -35,7 +35,7 @@ TEST(ConforaSettings, TextItemIsReadWhenItFits) {
 }
 
 TEST(ConforaSettings, TextItemThatCannotBeReadGivesANegativeResult) {
-    CVeltoSettings settings;
+    CVeltoSettings settings(IT_SETTING_LOC_DEFAULT);
     char folder[260];
 
     SetText("0", "C:\\" + std::string(257, 'a'));  // one too long for the buffer
@@ -52,7 +52,7 @@ TEST(ConforaSettings, TextItemThatCannotBeReadGivesANegativeResult) {
 }
 
 TEST(ConforaSettings, NumberItemIsWrittenOnlyWhenKnown) {
-    CVeltoSettings settings;
+    CVeltoSettings settings(IT_SETTING_LOC_DEFAULT);
     int value = 1;
     EXPECT_EQ(settings.GetSetting(VELTO_SETTING_PUBLIC_API_AVAILABILITY, &value), 0);
     EXPECT_EQ(value, 0);

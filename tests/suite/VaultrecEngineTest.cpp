@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "suite/vaultrec/EngineResults.h"
@@ -336,30 +337,18 @@ struct FailedChange {
 
 void PrintTo(const FailedChange& change, std::ostream* out) { *out << change.name; }
 
-class FailedChangeTest : public EngineTest, public testing::WithParamInterface<FailedChange> {};
+// What keeps the new file from being written.
+enum class WriteFault { kNewFileCannotBeMade, kFlushFails };
 
-TEST_P(FailedChangeTest, IsUndoneInMemoryAndOnDisk) {
-    TestEngine engine;
-    ASSERT_EQ(engine.Open(kOpenCode, path.c_str(), 3000), 0);
-    SaveNumbered(engine, 2);
-    const Bytes before = ReadBytes(path);
-    const Bytes backupBefore = ReadBytes(path + ".bak");
-    ASSERT_TRUE(CreateDirectoryA((path + ".new").c_str(), nullptr));  // the new file cannot be made
-
-    EXPECT_NE(GetParam().apply(engine), 0);
-    EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(ReadBytes(path + ".bak"), backupBefore);
-    EXPECT_EQ(ListRecords(engine), Numbered(2));
-
-    ASSERT_TRUE(RemoveDirectoryA((path + ".new").c_str()));
-    SaveNumbered(engine, 1, 3);
-    ASSERT_EQ(engine.Close(), 0);
-    EXPECT_EQ(ReadBack(path), Numbered(3));
+void PrintTo(WriteFault fault, std::ostream* out) {
+    *out << (fault == WriteFault::kFlushFails ? "flush fails" : "new file cannot be made");
 }
 
-// A flush that fails fails the change in the same way: the new file is never renamed over the
-// database.
-TEST_P(FailedChangeTest, FailedFlushIsUndoneInMemoryAndOnDisk) {
+class FailedChangeTest : public EngineTest,
+                         public testing::WithParamInterface<std::tuple<FailedChange, WriteFault>> {};
+
+TEST_P(FailedChangeTest, IsUndoneInMemoryAndOnDisk) {
+    const auto& [change, fault] = GetParam();
     TestEngine engine;
     ASSERT_EQ(engine.Open(kOpenCode, path.c_str(), 3000), 0);
     SaveNumbered(engine, 2);
@@ -368,10 +357,19 @@ TEST_P(FailedChangeTest, FailedFlushIsUndoneInMemoryAndOnDisk) {
     {
         FileReplaceRecording recording;
         ASSERT_TRUE(recording.Recording());
-        FileReplaceRecording::FailFlushes(true);
+        if (fault == WriteFault::kFlushFails) {
+            FileReplaceRecording::FailFlushes(true);
+        } else {
+            ASSERT_TRUE(CreateDirectoryA((path + ".new").c_str(), nullptr));
+        }
 
-        EXPECT_NE(GetParam().apply(engine), 0);
-        EXPECT_EQ(FileReplaceRecording::Calls().size(), 1u) << "nothing but the flush";
+        EXPECT_NE(change.apply(engine), 0);
+        for (const std::string& call : FileReplaceRecording::Calls()) {
+            EXPECT_NE(call.rfind("Move(", 0), 0u) << "renamed after a failed write: " << call;
+        }
+    }
+    if (fault == WriteFault::kNewFileCannotBeMade) {
+        ASSERT_TRUE(RemoveDirectoryA((path + ".new").c_str()));
     }
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(ReadBytes(path + ".bak"), backupBefore);
@@ -385,19 +383,26 @@ TEST_P(FailedChangeTest, FailedFlushIsUndoneInMemoryAndOnDisk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, FailedChangeTest,
-    testing::Values(
-        FailedChange{"Save",
-                     [](CSecureDbEngine& engine) {
-                         const Bytes data = RecordData(9);
-                         return engine.Save("9", kVersion, data.data(), 20, kTable);
-                     }},
-        FailedChange{"Update",
-                     [](CSecureDbEngine& engine) {
-                         const Bytes data = RecordData(9);
-                         return engine.Update("1", data.data(), 20, kTable);
-                     }},
-        FailedChange{"Delete", [](CSecureDbEngine& engine) { return engine.Delete("2", kTable); }}),
-    [](const testing::TestParamInfo<FailedChange>& info) { return std::string(info.param.name); });
+    testing::Combine(
+        testing::Values(
+            FailedChange{"Save",
+                         [](CSecureDbEngine& engine) {
+                             const Bytes data = RecordData(9);
+                             return engine.Save("9", kVersion, data.data(), 20, kTable);
+                         }},
+            FailedChange{"Update",
+                         [](CSecureDbEngine& engine) {
+                             const Bytes data = RecordData(9);
+                             return engine.Update("1", data.data(), 20, kTable);
+                         }},
+            FailedChange{"Delete",
+                         [](CSecureDbEngine& engine) { return engine.Delete("2", kTable); }}),
+        testing::Values(WriteFault::kNewFileCannotBeMade, WriteFault::kFlushFails)),
+    [](const testing::TestParamInfo<std::tuple<FailedChange, WriteFault>>& info) {
+        const bool flushFails = std::get<1>(info.param) == WriteFault::kFlushFails;
+        return std::string(std::get<0>(info.param).name) +
+               (flushFails ? "WhenTheFlushFails" : "WhenTheNewFileCannotBeMade");
+    });
 
 // Every write of the database file flushes the new file, whole, before it renames it over the
 // path: the rename may reach the disk before data that was never flushed.

@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include "store/ProfileDbController.h"
+
 namespace testsupport {
 
 std::string MachineText(const char* key, const char* value) {
@@ -30,6 +32,14 @@ std::string ThisProgramFolder() {
     GetModuleFileNameA(nullptr, path, sizeof(path));
     std::string folder(path);
     return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+std::string AllUsersDatabasePath() {
+    char folder[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, folder))) {
+        return std::string();
+    }
+    return std::string(folder) + QOS_ALL_USERS_SUBFOLDER + "\\" + QOS_DB_FILE_NAME;
 }
 
 void LoadInstalledSuite() {

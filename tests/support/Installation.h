@@ -14,6 +14,7 @@ std::string InstallFolder();  // settings item 1: holds Corvanel.dll
 std::string SuiteBinFolder(); // "QuarinBinDir": the settings and database libraries
 std::string CommonFolder();   // the registry and trace libraries
 std::string ThisProgramFolder();  // folder of the running test program, ending in a backslash
+std::string AllUsersDatabasePath();  // where the module keeps the all-users database
 
 // Does for a test program what the module entry does for a host: loads the registry and trace
 // libraries from the common-files folder and points the DLL search directory at the suite's
