@@ -65,6 +65,10 @@ void AddDefaultProfiles() {
     UnlockProfileDatabase();
 }
 
+// A structured exception (a suite library that cannot be found) may have stopped an earlier
+// build halfway; what it had created goes before anything new is made.
+void ReleaseLeftoversOfAnInterruptedBuild() { ReleaseModuleObjects(); }
+
 unsigned long FailBuild() {
     ReleaseModuleObjects();
     return 0;
@@ -95,6 +99,7 @@ void CProfileApiMode::Uninitialize() { ReleaseModuleObjects(); }
 
 unsigned long InitializeUserMode() {
     if (g_bInitialized == 1) return 1;
+    ReleaseLeftoversOfAnInterruptedBuild();
     try {
         CreateLoggerAndController();
         unsigned long exists = 1;
@@ -110,6 +115,7 @@ unsigned long InitializeUserMode() {
 
 unsigned long InitializeITAdminMode() {
     if (g_bInitialized == 1) return 1;
+    ReleaseLeftoversOfAnInterruptedBuild();
     try {
         CreateLoggerAndController();
         std::string path;

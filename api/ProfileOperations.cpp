@@ -10,16 +10,23 @@
 
 namespace {
 
-// The count last reported through the count entry point, per mode; guarded by the module's call
-// lock like the rest of the module state.
+// The count last reported through the count entry point, per mode: to the calling thread, and
+// to any thread of the process. A caller sizes its array by the count that its own thread
+// received; another thread may have received a larger one since, so that one must not bound
+// this thread's list. The process's count bounds the list of a thread that never counted in the
+// mode. The process's pair is guarded by the module's call lock like the rest of the module state.
 struct ReportedCount {
     bool reported = false;
     unsigned long count = 0;
 };
-ReportedCount g_reportedCounts[2];
+ReportedCount g_processReportedCounts[2];
+thread_local ReportedCount t_threadReportedCounts[2];
 
-ReportedCount& ReportedCountOf(unsigned long mode) {
-    return g_reportedCounts[mode == PROFILE_API_MODE_IT_ADMIN ? 0 : 1];
+unsigned ModeSlot(unsigned long mode) { return mode == PROFILE_API_MODE_IT_ADMIN ? 0 : 1; }
+
+void RememberReportedCount(ReportedCount& reported, unsigned long count) {
+    reported.reported = true;
+    reported.count = count;
 }
 
 }  // namespace
@@ -50,9 +57,9 @@ ResultCode DeleteProfileOperation(unsigned long profileId) {
 
 ResultCode CountProfilesOperation(unsigned long* count) {
     *count = static_cast<unsigned long>(g_pDbController->GetProfileCount());
-    ReportedCount& reported = ReportedCountOf(g_apiMode.m_dwMode);
-    reported.reported = true;
-    reported.count = *count;
+    const unsigned slot = ModeSlot(g_apiMode.m_dwMode);
+    RememberReportedCount(g_processReportedCounts[slot], *count);
+    RememberReportedCount(t_threadReportedCounts[slot], *count);
     return 0;
 }
 
@@ -64,11 +71,16 @@ ResultCode ListProfilesOperation(WLAN_VOIP_QOS_PROFILE** profiles) {
 }
 
 unsigned long ListCapacityForMode(unsigned long mode) {
-    const ReportedCount& reported = ReportedCountOf(mode);
+    const unsigned slot = ModeSlot(mode);
+    const ReportedCount& reported = t_threadReportedCounts[slot].reported
+                                        ? t_threadReportedCounts[slot]
+                                        : g_processReportedCounts[slot];
     return reported.reported ? reported.count : ULONG_MAX;
 }
 
 void ForgetReportedCountsForTest() {
-    g_reportedCounts[0] = ReportedCount();
-    g_reportedCounts[1] = ReportedCount();
+    for (unsigned slot = 0; slot < 2; ++slot) {
+        g_processReportedCounts[slot] = ReportedCount();
+        t_threadReportedCounts[slot] = ReportedCount();
+    }
 }

@@ -17,7 +17,8 @@ ResultCode CountProfilesOperation(unsigned long* count);
 ResultCode ListProfilesOperation(WLAN_VOIP_QOS_PROFILE** profiles);
 
 // The list has no length: it writes at most as many records as the count entry point last
-// reported in the same mode in this process, since that is what a caller sizes its array by.
-// Without an earlier count in the mode, it is not bounded.
+// reported in the same mode to the calling thread, since that is what the caller sized its array
+// by; for a thread that has not counted in the mode, the count last reported in the mode in this
+// process. Without any count in the mode, it is not bounded.
 unsigned long ListCapacityForMode(unsigned long mode);
-void ForgetReportedCountsForTest();
+void ForgetReportedCountsForTest();  // the process's counts and the calling thread's
