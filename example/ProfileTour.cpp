@@ -114,8 +114,9 @@ public:
         WIN32_FILE_ATTRIBUTE_DATA data{};
         const bool written = result == PROFILE_S_OK &&
                              GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-        Print("Wlan_VoIP_ExportQoSProfiles(\"" + path + "\")", result, PROFILE_S_OK,
-              written ? ", " + std::to_string(data.nFileSizeLow) + " bytes written" : std::string());
+        const std::string outcome =
+            written ? ", " + std::to_string(data.nFileSizeLow) + " bytes written" : std::string();
+        Print("Wlan_VoIP_ExportQoSProfiles(\"" + path + "\")", result, PROFILE_S_OK, outcome);
     }
 
     void Import(const std::string& path) {

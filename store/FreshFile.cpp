@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -9,16 +10,19 @@ namespace {
 // A name left by a process that ended is passed over for the next sequence number.
 constexpr unsigned kAttempts = 64;
 
+// One sequence for every name this process makes.
+std::atomic<unsigned long> g_sequence{0};
+
 // Tries the fresh names in turn: make answers true when it made the name, false with taken set
 // when the name was already there, false otherwise.
 template <typename Make>
 bool MakeFresh(const std::string& folder, const char* stem, const char* extension,
                std::string& path, Make&& make) {
-    static unsigned long sequence = 0;  // the module runs on one thread at a time
     path.clear();
     for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
         char unique[40];
-        std::snprintf(unique, sizeof(unique), ".%lx.%lx", GetCurrentProcessId(), sequence++);
+        std::snprintf(unique, sizeof(unique), ".%lx.%lx", GetCurrentProcessId(),
+                      g_sequence.fetch_add(1));
         std::string candidate = folder + stem + unique + extension;
         // Room for what the caller puts behind it is the caller's to test.
         if (candidate.size() >= MAX_PATH) return false;
@@ -32,12 +36,14 @@ bool MakeFresh(const std::string& folder, const char* stem, const char* extensio
     return false;
 }
 
-bool AlreadyThere(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+bool AlreadyThere(DWORD error) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
 
 }  // namespace
 
-win32::UniqueFile CreateFreshFile(const std::string& folder, const char* stem, const char* extension,
-                                  std::string& path) {
+win32::UniqueFile CreateFreshFile(const std::string& folder, const char* stem,
+                                  const char* extension, std::string& path) {
     win32::UniqueFile file;
     MakeFresh(folder, stem, extension, path, [&](const std::string& name, bool& taken) {
         file.reset(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

@@ -10,8 +10,8 @@
 // open for writing without sharing. folder is used as given: empty for the current folder, else
 // ending in a separator. An empty handle when no such name fits in MAX_PATH - 1 characters or the
 // file cannot be made; path then is empty.
-win32::UniqueFile CreateFreshFile(const std::string& folder, const char* stem, const char* extension,
-                                  std::string& path);
+win32::UniqueFile CreateFreshFile(const std::string& folder, const char* stem,
+                                  const char* extension, std::string& path);
 
 // As CreateFreshFile for a folder, without extension; path receives it with a trailing
 // backslash. False when it cannot be made.

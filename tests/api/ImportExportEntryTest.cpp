@@ -139,7 +139,8 @@ TEST_F(ImportExportEntry, FailedImportsAndExportsGiveEFail) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TraceLog log;
-        EXPECT_EQ(c.import ? Public().Import(c.path.c_str()) : Public().Export(c.path.c_str()), kFail);
+        const char* path = c.path.c_str();
+        EXPECT_EQ(c.import ? Public().Import(path) : Public().Export(path), kFail);
         EXPECT_EQ(Traces(log), c.traces);
         EXPECT_TRUE(SameProfiles(List(Public()), defaults));
         EXPECT_TRUE(storetest::IsFolder(folder));
@@ -247,8 +248,8 @@ TEST_F(ImportExportEntry, KilledImportsLeaveTheProfilesFromBeforeOrAfter) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         progress.Set(done);
         ChildProcess worker;
-        ASSERT_TRUE(
-            worker.Start("import_worker.exe", rounds.WorkerArguments("exports", counterName, done)));
+        const std::string arguments = rounds.WorkerArguments("exports", counterName, done);
+        ASSERT_TRUE(worker.Start("import_worker.exe", arguments));
         storetest::KillAtRandomMoment(worker, progress, done, random, false, 120);
         ASSERT_EQ(worker.ExitCode(), 9u) << "the worker ended by itself";
         setAside += DatabaseFiles::Of(storetest::kAllUsersDatabase).hasSetAside;

@@ -51,7 +51,8 @@ Profiles ListAll(CITProfileDbController& controller) {
     for (auto& profile : profiles) slots.push_back(&profile);
     unsigned long delivered = 0;
     if (!slots.empty()) {
-        controller.GetAllProfiles(slots.data(), static_cast<unsigned long>(slots.size()), &delivered);
+        controller.GetAllProfiles(slots.data(), static_cast<unsigned long>(slots.size()),
+                                  &delivered);
     }
     profiles.resize(delivered);
     return profiles;
@@ -74,8 +75,9 @@ Profiles MakeProfiles(unsigned firstId, unsigned count, unsigned seed) {
     Profiles profiles;
     for (unsigned n = 0; n < count; ++n) {
         const unsigned x = (seed * 31 + n) * 2654435761u;
-        profiles.push_back(Profile(firstId + n, G711_64kbps + (x >> 8) % 24, 10 + (x >> 16) % 3 * 10,
-                                   (x >> 20) % 5, static_cast<unsigned char>((x >> 24) & 1)));
+        profiles.push_back(Profile(firstId + n, G711_64kbps + (x >> 8) % 24,
+                                   10 + (x >> 16) % 3 * 10, (x >> 20) % 5,
+                                   static_cast<unsigned char>((x >> 24) & 1)));
     }
     return profiles;
 }

@@ -66,9 +66,12 @@ TEST_F(ScriptedExportTest, ChunksGoIntoTheContainerAsTheEngineHandsThemOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes database = Pattern(c.size);
-        ScriptedEngine::SetDatabaseBytes(database.data(), static_cast<unsigned long>(c.size), c.chunk);
+        ScriptedEngine::SetDatabaseBytes(database.data(), static_cast<unsigned long>(c.size),
+                                         c.chunk);
         Watch();
-        if (c.emptyLastAt) ScriptedEngine::FailNth("GetDatabaseBytes", c.emptyLastAt, DBE_LAST_CHUNK);
+        if (c.emptyLastAt) {
+            ScriptedEngine::FailNth("GetDatabaseBytes", c.emptyLastAt, DBE_LAST_CHUNK);
+        }
         ASSERT_EQ(m_controller->ExportDatabase(kContainer.c_str()), 0u);
         EXPECT_EQ(ScriptedEngine::Journal({"GetDatabaseBytes"}), c.calls);
         const Bytes container = ReadBytes(kContainer);
@@ -124,17 +127,18 @@ TEST_F(ScriptedExportTest, DatabaseBytesNeedAFileToWriteTo) {
     ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
     EXPECT_EQ(m_controller->WriteDatabaseBytes(readOnly), PROFILE_E_WRITE_FAILED);
     CloseHandle(readOnly);
-    EXPECT_EQ(Traces(m_log), (std::vector<Trace>{{PROFILE_E_INVALID_PARAMETER, msg::kInvalidParameter},
-                                                 {PROFILE_E_WRITE_FAILED, msg::kWriteFailed}}));
+    const std::vector<Trace> expected = {{PROFILE_E_INVALID_PARAMETER, msg::kInvalidParameter},
+                                         {PROFILE_E_WRITE_FAILED, msg::kWriteFailed}};
+    EXPECT_EQ(Traces(m_log), expected);
 }
 
-// A container whose header names a key of its own; its database bytes mean nothing to the
-// scripted engine, whose databases live in memory.
+// A container whose header names a key and algorithms of its own; its database bytes mean
+// nothing to the scripted engine, whose databases live in memory.
 void WriteScriptedContainer(const char* key) {
     QOS_EXPORT_PREAMBLE preamble = {EXPORT_FORMAT_VERSION, EXPORT_HEADER_SIZE};
     QOS_EXPORT_HEADER header{};
-    header.HashAlg = 1;
-    header.EncryptAlg = 3;
+    header.HashAlg = 5;  // values of its own, which the scripted engine takes as they come
+    header.EncryptAlg = 6;
     std::strcpy(header.Key, key);
     Bytes bytes(sizeof(preamble) + sizeof(header));
     std::memcpy(bytes.data(), &preamble, sizeof(preamble));
@@ -155,7 +159,7 @@ TEST_F(ScriptedExportTest, ExchangeOpensTheContainersDatabaseWithItsKeyThenDelet
     EXPECT_EQ(ScriptedEngine::LastOpenCode(), QosDbOpenCode());
     const std::vector<std::string> expected = {
         "EnableEncryption(1,3)",  // the controller set up again on its database
-        "CSecureDbEngine()", "EnableEncryption(1,3)", "Open(3000)",
+        "CSecureDbEngine()", "EnableEncryption(5,6)", "Open(3000)",
         // the delete phase on the current database
         "GetRecordCount(1)", "GetFirstRecordID(1)", "Get(1,1)", "GetNextRecordID(1)", "Get(1,2)",
         "GetNextRecordID(1)", "Exists(1,1)", "LockRecord(1,1)", "Delete(1,1)", "Exists(1,2)",

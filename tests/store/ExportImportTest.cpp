@@ -135,7 +135,8 @@ TEST_F(ImportExportTest, FailedExportKeepsWhatWasThere) {
         {"a controller never set up", unset.get(), kContainer.c_str(), PROFILE_E_INVALID_PARAMETER,
          {kInvalidParameter}},
         {"a path that names a folder", m_controller.get(), subfolder.c_str(), kFail, {}},
-        {"a folder that does not exist", m_controller.get(), "C:\\exchange\\none\\x.qos", kFail, {}},
+        {"a folder that does not exist", m_controller.get(), "C:\\exchange\\none\\x.qos", kFail,
+         {}},
         {"no path", m_controller.get(), nullptr, PROFILE_E_INVALID_PARAMETER, {kInvalidParameter}},
     };
     for (const Case& c : cases) {
@@ -319,7 +320,8 @@ const ContainerCase kContainerCases[] = {
     {"EmptyDatabase", [] { return MakeContainer(kSourceDatabase, {}, kContainer); }, 0, {}},
 };
 
-class ContainerKinds : public ImportExportTest, public testing::WithParamInterface<ContainerCase> {};
+class ContainerKinds : public ImportExportTest,
+                       public testing::WithParamInterface<ContainerCase> {};
 
 TEST_P(ContainerKinds, EachGivesItsResultAndFailuresChangeNoFile) {
     const ContainerCase& c = GetParam();

@@ -93,7 +93,8 @@ TEST_F(MalformedContainer, FlippedBitsFailOrImportTheContainer) {
     std::mt19937 random(20240611);
     // The zeros behind the key's terminator are left to the header rounds: a flip there changes
     // nothing that is read.
-    const size_t padding = 16 + std::strlen(reinterpret_cast<const char*>(m_container.data()) + 16) + 1;
+    const char* key = reinterpret_cast<const char*>(m_container.data()) + 16;
+    const size_t padding = 16 + std::strlen(key) + 1;
     const size_t paddingBits = (276 - padding) * 8;
     const size_t bits = m_container.size() * 8 - paddingBits;
     for (int round = 0; round < 1500; ++round) {

@@ -99,9 +99,9 @@ int Repeat(char** argv) {
     const bool itAdmin = std::strcmp(argv[2], "itadmin") == 0;
     const char* container = argv[3];
     const unsigned long rounds = std::strtoul(argv[4], nullptr, 10);
-    const storetest::Profiles expected =
-        storetest::MakeProfiles(std::strtoul(argv[5], nullptr, 10), std::strtoul(argv[6], nullptr, 10),
-                                std::strtoul(argv[7], nullptr, 10));
+    const storetest::Profiles expected = storetest::MakeProfiles(
+        std::strtoul(argv[5], nullptr, 10), std::strtoul(argv[6], nullptr, 10),
+        std::strtoul(argv[7], nullptr, 10));
     auto controller = SetUp(itAdmin);
     if (!controller) return kSetUp;
     for (unsigned long round = 0; round < rounds; ++round) {
