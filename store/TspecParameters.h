@@ -1,4 +1,5 @@
-// The traffic specification values of a voice stream by codec and frame rate.
+// The TSPEC traffic values of a voice stream (nominal frame size, mean data rate) by codec and
+// frame rate.
 #pragma once
 
 #include "api/ResultCodes.h"
