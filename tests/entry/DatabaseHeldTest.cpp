@@ -12,6 +12,7 @@
 #include "store/DefaultProfiles.h"
 #include "tests/entry/EntryTestSupport.h"
 #include "tests/entry/JournalCheck.h"
+#include "tests/store/StoreTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CorvanelModule.h"
 #include "tests/support/TraceLog.h"
@@ -21,7 +22,7 @@ namespace {
 
 using testsupport::ChildProcess;
 using testsupport::CorvanelModule;
-using Event = std::pair<unsigned long, std::string>;
+using Event = storetest::Trace;
 
 constexpr DWORD kShortestWaitMs = 2500;  // a failed lock must have waited for its timeout
 
@@ -45,14 +46,6 @@ private:
     NamedEvent m_release;
     ChildProcess m_holder;
 };
-
-std::vector<Event> ModuleEvents(const testsupport::TraceLog& log) {
-    std::vector<Event> events;
-    for (const auto& event : log.Events()) {
-        if (event.source == "Corvanel") events.emplace_back(event.eventId, event.text);
-    }
-    return events;
-}
 
 const std::vector<Event> kLockEvents = {{PROFILE_E_DATABASE_LOCKED, msg::kDatabaseLocked},
                                         {PROFILE_E_UNEXPECTED, msg::kUnexpectedException}};
@@ -138,7 +131,7 @@ TEST_P(DatabaseHeld, EveryOperationFailsWithTheLockEventsAndChangesNothing) {
         EXPECT_EQ(call.call(Api(), result), "");
         EXPECT_EQ(result, kFail) << CodeName(result);
         EXPECT_GE(GetTickCount64() - started, kShortestWaitMs);
-        EXPECT_EQ(ModuleEvents(log), kLockEvents);
+        EXPECT_EQ(storetest::Traces(log), kLockEvents);
     }
     ASSERT_TRUE(held.Release());
 
@@ -170,7 +163,7 @@ TEST(DatabaseHeldAtFirstUse, TheBuildGoesOnWithoutTheDefaults) {
     EXPECT_GE(GetTickCount64() - started, 2 * kShortestWaitMs) << "two locks, each timed out";
     std::vector<Event> twice = kLockEvents;
     twice.insert(twice.end(), kLockEvents.begin(), kLockEvents.end());
-    EXPECT_EQ(ModuleEvents(log), twice);
+    EXPECT_EQ(storetest::Traces(log), twice);
     ASSERT_TRUE(held.Release());
 
     // The state was built: the database that missed the defaults keeps lacking them, here and
