@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "store/ITProfileDbController.h"
+#include "win32/UniqueHandle.h"
 
 namespace {
 
@@ -23,6 +24,17 @@ bool MoveBack(const std::string& from, const std::string& to) {
 
 bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
+// A new file of no bytes, on the disk before this returns; false when one is there already.
+bool CreateEmptyFile(const std::string& path) {
+    win32::UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    if (FlushFileBuffers(file.get())) return true;
+    file.reset();
+    DeleteFileA(path.c_str());
+    return false;
+}
+
 }  // namespace
 
 bool DatabaseBackupFiles::Name(const char* path) {
@@ -42,11 +54,10 @@ ResultCode DatabaseBackupFiles::SetAside() {
     if (UnfinishedImportLeft()) return E_FAIL;
     const bool backupSetAside = MoveAside(m_backup, m_setAsideBackup);
     if (!backupSetAside && !Missing(GetLastError())) return E_FAIL;
-    if (!MoveAside(m_database, m_setAsideDatabase)) {
-        if (backupSetAside) MoveBack(m_setAsideBackup, m_backup);
-        return E_FAIL;
-    }
-    return 0;
+    if (MoveAside(m_database, m_setAsideDatabase)) return 0;
+    if (Missing(GetLastError()) && CreateEmptyFile(m_setAsideDatabase)) return 0;
+    if (backupSetAside) MoveBack(m_setAsideBackup, m_backup);
+    return E_FAIL;
 }
 
 ResultCode DatabaseBackupFiles::Discard() {
@@ -57,16 +68,33 @@ ResultCode DatabaseBackupFiles::Discard() {
 }
 
 ResultCode DatabaseBackupFiles::PutBack() {
+    if (SetAsideMarksNoDatabase()) return PutBackNoDatabase();
     bool databasePutBack = false;
     if (IsThere(m_setAsideDatabase)) {
         if (!MoveBack(m_setAsideDatabase, m_database)) return E_FAIL;
         databasePutBack = true;
     }
-    if (IsThere(m_setAsideBackup)) {
-        if (!MoveBack(m_setAsideBackup, m_backup)) return E_FAIL;
-    } else if (databasePutBack) {
-        DeleteFileA(m_backup.c_str());
-    }
+    return PutBackLibraryBackup(databasePutBack);
+}
+
+bool DatabaseBackupFiles::SetAsideMarksNoDatabase() const {
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    return GetFileAttributesExA(m_setAsideDatabase.c_str(), GetFileExInfoStandard, &attributes) &&
+           !(attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           attributes.nFileSizeHigh == 0 && attributes.nFileSizeLow == 0;
+}
+
+ResultCode DatabaseBackupFiles::PutBackNoDatabase() {
+    // The mark goes last: a put-back that is cut short is found and done again at the next open.
+    if (!DeleteFileA(m_database.c_str()) && !Missing(GetLastError())) return E_FAIL;
+    if (PutBackLibraryBackup(true) != 0) return E_FAIL;
+    if (!DeleteFileA(m_setAsideDatabase.c_str()) && !Missing(GetLastError())) return E_FAIL;
+    return 0;
+}
+
+ResultCode DatabaseBackupFiles::PutBackLibraryBackup(bool databasePutBack) {
+    if (IsThere(m_setAsideBackup)) return MoveBack(m_setAsideBackup, m_backup) ? 0 : E_FAIL;
+    if (databasePutBack) DeleteFileA(m_backup.c_str());
     return 0;
 }
 

@@ -10,6 +10,11 @@
 // P may be missing or half imported. Such files are never deleted or written over: they are put
 // back, with the database lock held, before the database is read (CITProfileDbController::Open).
 //
+// A database that has no file yet (the library may write it only at the first change) is set
+// aside as a P.tit of no bytes: putting that back removes what the import wrote at P, so a
+// database that had no file has none again. A database file of no bytes holds no database
+// either, so it too is put back as none.
+//
 // The order of the steps keeps that rule true at every instant: setting aside moves P.bak before
 // P, so P.tit appears last; discarding deletes P.bak.tit before P.tit, so P.tit goes last and its
 // deletion is the moment the import takes effect; putting back moves P.tit over P in one step
@@ -38,8 +43,9 @@ public:
     // An unfinished import's files lie beside the database.
     bool UnfinishedImportLeft() const;
 
-    // 0 with P (and P.bak, when there is one) set aside; E_FAIL, with nothing set aside, when an
-    // unfinished import's files are there or a move fails.
+    // 0 with P (and P.bak, when there is one) set aside, or with an empty P.tit for a P that is
+    // not there; E_FAIL, with nothing set aside, when an unfinished import's files are there or a
+    // move fails.
     ResultCode SetAside();
     // 0 when the import has taken effect. An import that changed nothing leaves no file at P (the
     // library writes only changes): the set-aside files are then the database after it, and are
@@ -51,6 +57,13 @@ public:
     ResultCode PutBack();
 
 private:
+    // An empty P.tit stands for a database that had no file.
+    bool SetAsideMarksNoDatabase() const;
+    ResultCode PutBackNoDatabase();
+    // P.bak.tit back at P.bak; without one, when the database was put back, a P.bak that the
+    // import made goes.
+    ResultCode PutBackLibraryBackup(bool databasePutBack);
+
     std::string m_database;
     std::string m_backup;
     std::string m_setAsideDatabase;

@@ -431,6 +431,25 @@ TEST(DatabaseBackup, ModesMoveTheFilesAsTheySay) {
     EXPECT_EQ(CITProfileDbController::BackupDatabaseFiles(p.c_str(), DB_BACKUP_RESTORE), 0u);
     EXPECT_TRUE(DatabaseFiles::Of(p) == alone);
 
+    // A database without a file is set aside as an empty P.tit: a failed import leaves no file,
+    // a successful one what it wrote.
+    ASSERT_TRUE(DeleteFileA(p.c_str()));
+    for (unsigned long end : {DB_BACKUP_RESTORE, DB_BACKUP_DISCARD}) {
+        SCOPED_TRACE(end == DB_BACKUP_RESTORE ? "restore" : "discard");
+        ASSERT_EQ(CITProfileDbController::BackupDatabaseFiles(p.c_str(), DB_BACKUP_CREATE), 0u);
+        EXPECT_TRUE(storetest::Exists(p + ".tit"));
+        EXPECT_TRUE(ReadBytes(p + ".tit").empty());
+        ASSERT_TRUE(WriteBytes(p, imported));
+        ASSERT_TRUE(WriteBytes(p + ".bak", imported));
+        EXPECT_EQ(CITProfileDbController::BackupDatabaseFiles(p.c_str(), end), 0u);
+        after = DatabaseFiles::Of(p);
+        EXPECT_FALSE(after.hasSetAside);
+        EXPECT_EQ(after.hasDatabase, end == DB_BACKUP_DISCARD);
+        EXPECT_EQ(after.hasBackup, end == DB_BACKUP_DISCARD);
+        DeleteFileA(p.c_str());
+        DeleteFileA((p + ".bak").c_str());
+    }
+
     // Names are never cut to fit.
     const std::string longPath = "C:\\" + std::string(250, 'x');
     EXPECT_EQ(CITProfileDbController::BackupDatabaseFiles(longPath.c_str(), DB_BACKUP_CREATE),

@@ -12,6 +12,7 @@
 #include "store/ITProfileDbController.h"
 #include "tests/store/ContainerTestSupport.h"
 #include "tests/store/ImportRounds.h"
+#include "tests/store/ScriptedEngine.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
@@ -25,6 +26,7 @@ using storetest::MakeProfiles;
 using storetest::Profile;
 using storetest::Profiles;
 using storetest::SameProfiles;
+using storetest::ScriptedEngine;
 using storetest::SharedCounter;
 using testsupport::ChildProcess;
 
@@ -102,6 +104,59 @@ TEST(ImportCrash, EveryKillLeavesTheProfilesFromBeforeOrAfterTheImportInFlight) 
     std::printf("%d kills, %lu rounds, %d with the database set aside, %d of them without a "
                 "database file, %llu ms\n",
                 kKills, done, setAside, databaseMissing, GetTickCount64() - start);
+    // The kills must have met imports half-way, or the test shows nothing.
+    EXPECT_GT(setAside, kKills / 10);
+}
+
+// A worker imports A and a container that fails half-way, in turn, each time into an IT
+// administrator database that has no file, over an engine that writes a database only when it
+// changes; it is killed at random moments. The next open must find no profile or all of A's.
+TEST(ImportCrash, AKillIntoADatabaseWithoutAFileLeavesNoneOrAllOfTheImport) {
+    ASSERT_TRUE(ScriptedEngine::Load());
+    ScriptedEngine::KeepInFiles();
+    CreateDirectoryA(kFolder.c_str(), nullptr);
+    const Profiles imported = MakeProfiles(1, 40, 23);
+    const std::string source = kFolder + "fresh.enc";
+    const std::string a = kFolder + "fresh-a.qos", bad = kFolder + "fresh-bad.qos";
+    ASSERT_TRUE(MakeContainer(source, imported, a));
+    ASSERT_TRUE(MakeContainer(source, {Profile(100), Profile(101), Profile(100)}, bad,
+                              {"100", "101", "102"}));
+    std::string database;
+    ASSERT_TRUE(CProfileDbController::GetITAdminDatabasePath(database));
+    const char* counterName = "ImportFreshProgress";
+    SharedCounter progress(counterName);
+    ASSERT_TRUE(progress.Ready());
+
+    const unsigned seed = static_cast<unsigned>(GetTickCount64());
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    constexpr int kKills = 60;
+    unsigned long done = 0;
+    int setAside = 0, withProfiles = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        progress.Set(done);
+        ChildProcess worker;
+        ASSERT_TRUE(worker.Start("import_worker.exe", "fresh " + std::string(counterName) + " " +
+                                                          std::to_string(done) + " " +
+                                                          Quoted(a) + " " + Quoted(bad)));
+        KillAtRandomMoment(worker, progress, done, random, false, 150);
+        ASSERT_EQ(worker.ExitCode(), 9u) << "the worker ended by itself";
+        done = progress.Get();
+        setAside += DatabaseFiles::Of(database).hasSetAside;
+
+        std::unique_ptr<CITProfileDbController> controller(storetest::NewNamedController(nullptr));
+        ASSERT_EQ(controller->InitFromPath(database.c_str()), 0u);
+        ASSERT_EQ(controller->Open(DB_OPEN_TIMEOUT_MS), 0);
+        const Profiles found = ListAll(*controller);
+        EXPECT_EQ(controller->Close(), 0);
+        ASSERT_FALSE(DatabaseFiles::Of(database).hasSetAside);
+        ASSERT_TRUE(found.empty() || SameProfiles(found, imported))
+            << found.size() << " of the " << imported.size() << " imported profiles";
+        withProfiles += !found.empty();
+    }
+    std::printf("%d kills, %lu rounds, %d with the database set aside, %d with the profiles\n",
+                kKills, done, setAside, withProfiles);
     // The kills must have met imports half-way, or the test shows nothing.
     EXPECT_GT(setAside, kKills / 10);
 }

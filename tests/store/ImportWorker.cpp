@@ -5,6 +5,9 @@
 //     rounds done is published in the mapping. Runs until it is killed.
 //   import_worker exports <progress mapping> <first round> <container>...
 //     As crash, through Wlan_VoIP_ImportQoSProfiles of the installed Corvanel.dll.
+//   import_worker fresh <progress mapping> <first round> <container>...
+//     As crash, into the IT administrator database over the scripted engine kept in files, whose
+//     file each round deletes first: every import goes into a database that has no file.
 //   import_worker call public|direct import|export <path>
 //     One call of that exported function of the installed Corvanel.dll; prints its result and
 //     exits with 0 when it gave 0, else 1.
@@ -23,6 +26,7 @@
 
 #include "store/ITProfileDbController.h"
 #include "tests/store/ContainerTestSupport.h"
+#include "tests/store/ScriptedEngine.h"
 #include "tests/support/CorvanelModule.h"
 #include "tests/support/Installation.h"
 
@@ -69,6 +73,23 @@ int Crash(int argc, char** argv) {
         if (controller->Open(DB_OPEN_TIMEOUT_MS) != 0) return int(kLock);
         controller->ImportDatabase(container, 0);
         controller->Close();
+        return int(kOk);
+    });
+}
+
+int IntoDatabasesWithoutFile(int argc, char** argv) {
+    if (!storetest::ScriptedEngine::Load()) return kSetUp;
+    storetest::ScriptedEngine::KeepInFiles();
+    std::string path;
+    if (!CProfileDbController::GetITAdminDatabasePath(path)) return kSetUp;
+    auto controller = SetUp(true);
+    if (!controller) return kSetUp;
+    return ImportRounds(argc, argv, [&](const char* container) {
+        DeleteFileA(path.c_str());
+        if (controller->Open(DB_OPEN_TIMEOUT_MS) != 0) return int(kLock);
+        controller->ImportDatabase(container, 1);
+        controller->Close();
+        Sleep(10);  // so that some kills find the round's import whole
         return int(kOk);
     });
 }
@@ -129,6 +150,9 @@ int Repeat(char** argv) {
 int main(int argc, char** argv) {
     testsupport::LoadInstalledSuite();
     if (argc >= 5 && std::strcmp(argv[1], "crash") == 0) return Crash(argc, argv);
+    if (argc >= 5 && std::strcmp(argv[1], "fresh") == 0) {
+        return IntoDatabasesWithoutFile(argc, argv);
+    }
     if (argc >= 5 && std::strcmp(argv[1], "exports") == 0) return ThroughExports(argc, argv);
     if (argc == 5 && std::strcmp(argv[1], "call") == 0) return Call(argv);
     if (argc == 8 && std::strcmp(argv[1], "repeat") == 0) return Repeat(argv);

@@ -78,4 +78,8 @@ void ScriptedEngine::SetDatabaseBytes(const void* bytes, unsigned long size, uns
                                                                                       chunk);
 }
 
+void ScriptedEngine::KeepInFiles() {
+    Control<ScriptedVaultrec_KeepInFilesFn>("ScriptedVaultrec_KeepInFiles")();
+}
+
 }  // namespace storetest

@@ -28,6 +28,8 @@ public:
     static std::string LastOpenCode();
     static std::string LastPassphrase();
     static void SetDatabaseBytes(const void* bytes, unsigned long size, unsigned long chunk);
+    // Databases live in their files from now on, written only when they change.
+    static void KeepInFiles();
 };
 
 }  // namespace storetest

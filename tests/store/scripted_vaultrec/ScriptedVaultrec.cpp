@@ -2,6 +2,12 @@
 // with answers that a test can script and a journal of every call. The databases of one process
 // are shared by all engine objects of it, one per path; Open creates the file when it is missing,
 // as the real library does, so that callers see the file appear.
+//
+// Kept in files (ScriptedVaultrec_KeepInFiles), the engine behaves as a library may that writes
+// a database only when it changes: Open reads the file at the path, and a missing file opens as
+// a new, empty database without writing one; each change writes the whole database to the file
+// (a new file renamed over the old one); the database bytes handed out are the file's. Databases
+// then outlive the process, so that a process killed half-way leaves what it wrote.
 #include <windows.h>
 
 #include <algorithm>
@@ -57,6 +63,7 @@ struct World {
     std::string lastPassphrase;
     std::vector<unsigned char> databaseBytes;
     unsigned long chunk = 15360;
+    bool keepInFiles = false;
 };
 
 World& TheWorld() {
@@ -101,14 +108,146 @@ std::string Lower(const char* text) {
     return lower;
 }
 
+// --- Databases kept in files ------------------------------------------------------------------
+// The file: "SVDB", u32 record count, then per record u16 table and the key, the version and the
+// data, each behind its u32 length.
+
+constexpr char kFileMagic[4] = {'S', 'V', 'D', 'B'};
+
+// The whole file; false when there is none or it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    unsigned char buffer[4096];
+    for (;;) {
+        DWORD read = 0;
+        ok = ReadFile(file, buffer, sizeof(buffer), &read, nullptr) != 0;
+        if (!ok || read == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + read);
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+void PutNumber(std::vector<unsigned char>& out, unsigned long value, unsigned size) {
+    for (unsigned n = 0; n < size; ++n) out.push_back(static_cast<unsigned char>(value >> (8 * n)));
+}
+
+template <typename Bytes>
+void PutField(std::vector<unsigned char>& out, const Bytes& field) {
+    PutNumber(out, static_cast<unsigned long>(field.size()), 4);
+    out.insert(out.end(), field.begin(), field.end());
+}
+
+std::vector<unsigned char> FileImage(const Database& database) {
+    std::vector<unsigned char> out(kFileMagic, kFileMagic + sizeof(kFileMagic));
+    PutNumber(out, static_cast<unsigned long>(database.records.size()), 4);
+    for (const Record& record : database.records) {
+        PutNumber(out, record.table, 2);
+        PutField(out, record.key);
+        PutField(out, record.version);
+        PutField(out, record.data);
+    }
+    return out;
+}
+
+class ImageReader {
+public:
+    explicit ImageReader(const std::vector<unsigned char>& bytes) : m_bytes(bytes) {}
+    bool Number(unsigned long& value, unsigned size) {
+        if (m_bytes.size() - m_at < size) return false;
+        value = 0;
+        for (unsigned n = 0; n < size; ++n) {
+            value |= static_cast<unsigned long>(m_bytes[m_at++]) << (8 * n);
+        }
+        return true;
+    }
+    template <typename Field>
+    bool Bytes(Field& field) {
+        unsigned long size = 0;
+        if (!Number(size, 4) || m_bytes.size() - m_at < size) return false;
+        field.assign(m_bytes.begin() + m_at, m_bytes.begin() + m_at + size);
+        m_at += size;
+        return true;
+    }
+    bool AtEnd() const { return m_at == m_bytes.size(); }
+    void Skip(size_t size) { m_at += size; }
+
+private:
+    const std::vector<unsigned char>& m_bytes;
+    size_t m_at = 0;
+};
+
+// A missing or empty file is an empty database; false for a file that is not one of ours.
+bool LoadDatabaseFile(const std::string& path, Database& database) {
+    database = Database{};
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(path, bytes) || bytes.empty()) return true;
+    if (bytes.size() < sizeof(kFileMagic) ||
+        std::memcmp(bytes.data(), kFileMagic, sizeof(kFileMagic)) != 0) {
+        return false;
+    }
+    ImageReader reader(bytes);
+    reader.Skip(sizeof(kFileMagic));
+    unsigned long count = 0;
+    if (!reader.Number(count, 4)) return false;
+    for (unsigned long n = 0; n < count; ++n) {
+        Record record;
+        unsigned long table = 0;
+        if (!reader.Number(table, 2) || !reader.Bytes(record.key) ||
+            !reader.Bytes(record.version) || !reader.Bytes(record.data)) {
+            return false;
+        }
+        record.table = static_cast<unsigned short>(table);
+        database.records.push_back(std::move(record));
+    }
+    return reader.AtEnd();
+}
+
+// The whole database to path + ".new", flushed, then renamed over path in one step.
+bool WriteDatabaseFile(const std::string& path, const Database& database) {
+    const std::vector<unsigned char> image = FileImage(database);
+    const std::string next = path + ".new";
+    HANDLE file = CreateFileA(next.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, image.data(), static_cast<DWORD>(image.size()), &written,
+                              nullptr) &&
+                    written == image.size() && FlushFileBuffers(file);
+    CloseHandle(file);
+    return ok && MoveFileExA(next.c_str(), path.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 }  // namespace
 
 struct CSecureDbEngine::State {
     bool encryptionEnabled = false;
     Database* open = nullptr;
+    std::string path;  // of the open database
     size_t keyCursor = 0;
     size_t recordCursor = 0;
     size_t bytesOffset = 0;
+    std::vector<unsigned char> fileBytes;  // kept in files: the file as GetDatabaseBytes began
+
+    // The database's file; for one that was never written, what its file would hold.
+    std::vector<unsigned char> FileBytes() const {
+        std::vector<unsigned char> bytes;
+        if (open && !ReadWholeFile(path, bytes)) bytes = FileImage(*open);
+        return bytes;
+    }
+
+    // Kept in files, a change is written at once; one that cannot be written is undone.
+    int Changed() {
+        if (!TheWorld().keepInFiles || WriteDatabaseFile(path, *open)) return kOk;
+        LoadDatabaseFile(path, *open);
+        keyCursor = recordCursor = 0;
+        return kErrIo;
+    }
 
     // The next record of table at or after cursor; null at the end.
     Record* Next(size_t& cursor, unsigned short table) {
@@ -144,13 +283,19 @@ int CSecureDbEngine::Open(const char* openCode, const char* path, unsigned long 
     if (m_state->open) return kErrAlreadyOpen;
     if (!openCode || !path || !*path) return kErrInvalidArgument;
     if (!m_state->encryptionEnabled) return kErrNoEncryption;
-    // A missing file opens as a new, empty database, and the file exists afterwards.
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return kErrIo;
-    CloseHandle(file);
+    Database& database = TheWorld().databases[Lower(path)];
+    if (TheWorld().keepInFiles) {
+        if (!LoadDatabaseFile(path, database)) return kErrBadFile;
+    } else {
+        // A missing file opens as a new, empty database, and the file exists afterwards.
+        HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return kErrIo;
+        CloseHandle(file);
+    }
     TheWorld().lastOpenCode = openCode;
-    m_state->open = &TheWorld().databases[Lower(path)];
+    m_state->open = &database;
+    m_state->path = path;
     m_state->keyCursor = m_state->recordCursor = 0;
     return kOk;
 }
@@ -260,7 +405,7 @@ int CSecureDbEngine::Save(const char* key, const char* version, const void* data
     if (m_state->open->Find(table, key)) return kErrExists;
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     m_state->open->records.push_back(Record{table, key, version, {bytes, bytes + size}});
-    return kOk;
+    return m_state->Changed();
 }
 
 int CSecureDbEngine::Update(const char* key, const void* data, unsigned long size,
@@ -274,7 +419,7 @@ int CSecureDbEngine::Update(const char* key, const void* data, unsigned long siz
     if (!record) return kErrNotFound;
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     record->data.assign(bytes, bytes + size);
-    return kOk;
+    return m_state->Changed();
 }
 
 int CSecureDbEngine::Delete(const char* key, unsigned short table) {
@@ -294,7 +439,7 @@ int CSecureDbEngine::Delete(const char* key, unsigned short table) {
     if (m_state->keyCursor > index) --m_state->keyCursor;
     if (m_state->recordCursor > index) --m_state->recordCursor;
     m_state->open->locks.erase({table, key});  // the lock goes with the record
-    return kOk;
+    return m_state->Changed();
 }
 
 int CSecureDbEngine::LockRecord(const char* key, unsigned short table) {
@@ -328,6 +473,7 @@ unsigned long CSecureDbEngine::GetDatabaseFileSize() {
     Journal("GetDatabaseFileSize()");
     int answer;
     if (Scripted("GetDatabaseFileSize", answer)) return static_cast<unsigned long>(answer);
+    if (TheWorld().keepInFiles) return static_cast<unsigned long>(m_state->FileBytes().size());
     return static_cast<unsigned long>(TheWorld().databaseBytes.size());
 }
 
@@ -341,17 +487,20 @@ int CSecureDbEngine::GetDatabaseBytes(int cursor, void* buffer, unsigned long si
     const World& world = TheWorld();
     if (cursor == DBE_READ_START_CURSOR) {
         m_state->bytesOffset = 0;
+        if (world.keepInFiles) m_state->fileBytes = m_state->FileBytes();
     } else if (cursor != DBE_READ_NEXT_CURSOR) {
         return kErrInvalidArgument;
     }
-    const size_t remaining = world.databaseBytes.size() - m_state->bytesOffset;
+    const std::vector<unsigned char>& bytes =
+        world.keepInFiles ? m_state->fileBytes : world.databaseBytes;
+    const size_t remaining = bytes.size() - m_state->bytesOffset;
     size_t chunk = std::min<size_t>({remaining, static_cast<size_t>(size),
                                      static_cast<size_t>(world.chunk)});
     if (chunk && !buffer) return kErrInvalidArgument;
-    if (chunk) std::memcpy(buffer, world.databaseBytes.data() + m_state->bytesOffset, chunk);
+    if (chunk) std::memcpy(buffer, bytes.data() + m_state->bytesOffset, chunk);
     m_state->bytesOffset += chunk;
     count = static_cast<unsigned long>(chunk);
-    return m_state->bytesOffset == world.databaseBytes.size() ? DBE_LAST_CHUNK : kOk;
+    return m_state->bytesOffset == bytes.size() ? DBE_LAST_CHUNK : kOk;
 }
 
 extern "C" {
@@ -396,6 +545,8 @@ __declspec(dllexport) const char* ScriptedVaultrec_LastOpenCode() {
 __declspec(dllexport) const char* ScriptedVaultrec_LastPassphrase() {
     return TheWorld().lastPassphrase.c_str();
 }
+
+__declspec(dllexport) void ScriptedVaultrec_KeepInFiles() { TheWorld().keepInFiles = true; }
 
 __declspec(dllexport) void ScriptedVaultrec_SetDatabaseBytes(const void* bytes, unsigned long size,
                                                              unsigned long chunk) {

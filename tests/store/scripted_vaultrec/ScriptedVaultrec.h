@@ -25,8 +25,12 @@ typedef unsigned (*ScriptedVaultrec_HeldLocksFn)();
 typedef const char* (*ScriptedVaultrec_LastOpenCodeFn)();
 typedef const char* (*ScriptedVaultrec_LastPassphraseFn)();
 
+// From now on every database is kept in its file, and a missing file opens without writing one
+// (see ScriptedVaultrec.cpp). Call it before the first Open.
+typedef void (*ScriptedVaultrec_KeepInFilesFn)();
+
 // The bytes that GetDatabaseBytes hands out, at most chunk bytes a call, and that
-// GetDatabaseFileSize reports.
+// GetDatabaseFileSize reports, while databases are not kept in files.
 typedef void (*ScriptedVaultrec_SetDatabaseBytesFn)(const void* bytes, unsigned long size,
                                                     unsigned long chunk);
 }
