@@ -84,6 +84,12 @@ const FrameCase kFrameCases[] = {
          return Wlan_VoIP_ModifyQoSProfile_Internal(&invalid);
      },
      PROFILE_E_INVALID_USAGE_MODEL, {}, {}, [](const Caller&) {}},
+    {"InvalidRecordGivenToCreateNeverOpensTheDatabase", nullptr, 0,
+     [](Caller&) {
+         WLAN_VOIP_QOS_PROFILE invalid = Profile(0, G711_64kbps, 20, 9);
+         return Wlan_VoIP_CreateQoSProfile_Internal(&invalid);
+     },
+     PROFILE_E_INVALID_USAGE_MODEL, {}, {}, [](const Caller&) {}},
 };
 
 void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
