@@ -356,17 +356,21 @@ protected:
 };
 
 TEST_F(Refusals, UnavailablePublicEntryPointsWriteNothingAndLeaveNoMark) {
-    const DWORD closed = 1;
-    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, storetest::kSettingsKey, "431", REG_DWORD, &closed,
-                              sizeof(closed)),
-              ERROR_SUCCESS);
-    testsupport::TraceLog log;
-    EXPECT_EQ(CallAll(Public()), std::vector<unsigned long>(7, PROFILE_E_NOT_AVAILABLE));
-    EXPECT_TRUE(Traces(log).empty());
-    EXPECT_FALSE(storetest::Exists(AllUsersDatabasePath()));
-    // A direct call right afterwards works on the IT administrator database.
-    EXPECT_EQ(Count(Direct()), 0u);
-    EXPECT_FALSE(storetest::Exists(AllUsersDatabasePath()));
+    // Only 0 opens the public entry points.
+    const DWORD closedValues[] = {1, 2, 0xFFFFFFFF};
+    for (const DWORD closed : closedValues) {
+        SCOPED_TRACE(closed);
+        ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, storetest::kSettingsKey, "431", REG_DWORD,
+                                  &closed, sizeof(closed)),
+                  ERROR_SUCCESS);
+        testsupport::TraceLog log;
+        EXPECT_EQ(CallAll(Public()), std::vector<unsigned long>(7, PROFILE_E_NOT_AVAILABLE));
+        EXPECT_TRUE(Traces(log).empty());
+        EXPECT_FALSE(storetest::Exists(AllUsersDatabasePath()));
+        // A direct call right afterwards works on the IT administrator database.
+        EXPECT_EQ(Count(Direct()), 0u);
+        EXPECT_FALSE(storetest::Exists(AllUsersDatabasePath()));
+    }
 
     ASSERT_TRUE(storetest::DeleteMachineValue(storetest::kSettingsKey, "431"));
     unsigned long count = 0;
