@@ -37,6 +37,9 @@ struct Caller {
     WLAN_VOIP_QOS_PROFILE created = Profile(0, G726_16kbps, 20);
 };
 
+// How the scripted call fails: with the engine's failure answer, or by running out of memory.
+enum class EngineFault { FailingAnswer, BadAlloc };
+
 struct FrameCase {
     const char* name;
     const char* scriptedCall;  // null: the engine answers as it would
@@ -46,6 +49,7 @@ struct FrameCase {
     std::vector<Trace> traces;
     std::vector<std::string> opensAndCloses;
     std::function<void(const Caller&)> check;
+    EngineFault fault = EngineFault::FailingAnswer;
 };
 
 const FrameCase kFrameCases[] = {
@@ -84,6 +88,17 @@ const FrameCase kFrameCases[] = {
          return Wlan_VoIP_ModifyQoSProfile_Internal(&invalid);
      },
      PROFILE_E_INVALID_USAGE_MODEL, {}, {}, [](const Caller&) {}},
+    {"InvalidRecordGivenToCreateNeverOpensTheDatabase", nullptr, 0,
+     [](Caller&) {
+         WLAN_VOIP_QOS_PROFILE invalid = Profile(0, G711_64kbps, 20, 9);
+         return Wlan_VoIP_CreateQoSProfile_Internal(&invalid);
+     },
+     PROFILE_E_INVALID_USAGE_MODEL, {}, {}, [](const Caller&) {}},
+    {"ExhaustedMemoryInTheOperationIsUnexpectedWithOneEventAndCloses", "GetRecordCount", 1,
+     [](Caller& c) { return Wlan_VoIP_QueryNumQoSProfiles_Internal(&c.count); },
+     PROFILE_E_UNEXPECTED, {kExceptionTrace}, {"Open(3000)", "Close()"},
+     [](const Caller& c) { EXPECT_EQ(c.count, 0xC0FFEEu) << "written without a count"; },
+     EngineFault::BadAlloc},
 };
 
 void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
@@ -100,7 +115,11 @@ TEST_P(CallFrameAgainstTheEngine, GivesItsResultTracesAndOpens) {
     }
     ScriptedEngine::Reset();
     testsupport::TraceLog log;
-    if (c.scriptedCall) ScriptedEngine::FailNth(c.scriptedCall, c.nth, kEngineFailure);
+    if (c.scriptedCall && c.fault == EngineFault::BadAlloc) {
+        ScriptedEngine::ThrowNth(c.scriptedCall, c.nth);
+    } else if (c.scriptedCall) {
+        ScriptedEngine::FailNth(c.scriptedCall, c.nth, kEngineFailure);
+    }
 
     Caller caller;
     EXPECT_EQ(c.call(caller), c.result);

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,23 +127,80 @@ TEST_F(EntryPoints, AlternatingModesKeepEachDatabaseAndAddNoSecondDefaultSet) {
     EXPECT_EQ(Count(Public()), DEFAULT_PROFILE_COUNT);
 }
 
-TEST_F(EntryPoints, ABuildThatCannotPrepareTheFolderLeavesNothingAndTriesAgain) {
-    // A file where the database folder should be: the folder cannot be made.
-    const std::string blocker = CommonAppData() + "\\Velto\\Wireless";
+// --- A build that cannot prepare its database folder ------------------------------------------
+
+bool PutFileAt(const std::string& path) {
+    return static_cast<bool>(win32::UniqueFile(CreateFileA(
+        path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+// The all-users build makes the whole folder tree: a file stands where one of its levels goes.
+std::string BlockAllUsersFolder() {
     CreateDirectoryA((CommonAppData() + "\\Velto").c_str(), nullptr);
-    ASSERT_TRUE(win32::UniqueFile(CreateFileA(blocker.c_str(), GENERIC_WRITE, 0, nullptr,
-                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    const std::string blocker = CommonAppData() + "\\Velto\\Wireless";
+    return PutFileAt(blocker) ? blocker : std::string();
+}
+
+// The IT Admin build makes only the last level, "It Admin", in the folder of settings item 0:
+// that folder is a file here.
+const char kBlockedITAdminBase[] = "C:\\IT Base";
+std::string BlockITAdminFolder() {
+    if (!storetest::SetMachineText(storetest::kSettingsKey, "0", kBlockedITAdminBase)) return {};
+    return PutFileAt(kBlockedITAdminBase) ? kBlockedITAdminBase : std::string();
+}
+std::string BlockedITAdminDatabasePath() {
+    return std::string(kBlockedITAdminBase) + "\\It Admin\\ITQOSProfiles.enc";
+}
+
+bool RemoveFile(const std::string& blocker) { return DeleteFileA(blocker.c_str()) != FALSE; }
+bool FolderInsteadOfFile(const std::string& blocker) {
+    return RemoveFile(blocker) && CreateDirectoryA(blocker.c_str(), nullptr);
+}
+
+struct UnpreparedFolderCase {
+    const char* name;
+    bool publicCalls;  // user mode; else direct calls, in IT Admin mode
+    std::string (*block)();  // the file that stands in the way, or empty when it could not be put
+    bool (*unblock)(const std::string& blocker);  // lets the next build prepare the folder
+    std::vector<Trace> failedBuildTraces;  // what one failed build writes
+    std::string (*databasePath)();  // where the database lies once the folder could be prepared
+    unsigned long profilesAfterwards;
+};
+
+const UnpreparedFolderCase kUnpreparedFolderCases[] = {
+    {"User", true, BlockAllUsersFolder, RemoveFile, {{PROFILE_E_PATH_FAILED, msg::kPathFailed}},
+     AllUsersDatabasePath, DEFAULT_PROFILE_COUNT},
+    {"ITAdmin", false, BlockITAdminFolder, FolderInsteadOfFile, {}, BlockedITAdminDatabasePath, 0},
+};
+
+void PrintTo(const UnpreparedFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class UnpreparedFolder : public EntryPoints,
+                         public testing::WithParamInterface<UnpreparedFolderCase> {};
+
+TEST_P(UnpreparedFolder, ABuildThatCannotPrepareTheFolderLeavesNothingAndTriesAgain) {
+    const UnpreparedFolderCase& c = GetParam();
+    const CorvanelApi& api = c.publicCalls ? Public() : Direct();
+    const std::string blocker = c.block();
+    ASSERT_FALSE(blocker.empty());
     testsupport::TraceLog log;
     unsigned long count = 7;
-    EXPECT_EQ(Public().Count(&count), PROFILE_E_UNEXPECTED);
-    EXPECT_EQ(Public().Count(&count), PROFILE_E_UNEXPECTED);
+    EXPECT_EQ(api.Count(&count), PROFILE_E_UNEXPECTED);
+    EXPECT_EQ(api.Count(&count), PROFILE_E_UNEXPECTED);
     EXPECT_EQ(count, 7u);
-    const std::vector<Trace> failedBuild = {{PROFILE_E_PATH_FAILED, msg::kPathFailed}};
-    EXPECT_EQ(Traces(log), (std::vector<Trace>{failedBuild[0], failedBuild[0]}));
+    std::vector<Trace> twice = c.failedBuildTraces;
+    twice.insert(twice.end(), c.failedBuildTraces.begin(), c.failedBuildTraces.end());
+    EXPECT_EQ(Traces(log), twice);
 
-    ASSERT_TRUE(DeleteFileA(blocker.c_str()));
-    EXPECT_EQ(Count(Public()), DEFAULT_PROFILE_COUNT);
+    ASSERT_TRUE(c.unblock(blocker));
+    EXPECT_EQ(Count(api), c.profilesAfterwards);
+    EXPECT_TRUE(storetest::Exists(c.databasePath()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, UnpreparedFolder, testing::ValuesIn(kUnpreparedFolderCases),
+                         [](const testing::TestParamInfo<UnpreparedFolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(EntryPoints, ADatabaseFileThatExistsGetsNoDefaultsEvenWhenEmpty) {
     {
@@ -298,17 +356,21 @@ protected:
 };
 
 TEST_F(Refusals, UnavailablePublicEntryPointsWriteNothingAndLeaveNoMark) {
-    const DWORD closed = 1;
-    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, storetest::kSettingsKey, "431", REG_DWORD, &closed,
-                              sizeof(closed)),
-              ERROR_SUCCESS);
-    testsupport::TraceLog log;
-    EXPECT_EQ(CallAll(Public()), std::vector<unsigned long>(7, PROFILE_E_NOT_AVAILABLE));
-    EXPECT_TRUE(Traces(log).empty());
-    EXPECT_FALSE(storetest::Exists(AllUsersDatabasePath()));
-    // A direct call right afterwards works on the IT administrator database.
-    EXPECT_EQ(Count(Direct()), 0u);
-    EXPECT_FALSE(storetest::Exists(AllUsersDatabasePath()));
+    // Only 0 opens the public entry points.
+    const DWORD closedValues[] = {1, 2, 0xFFFFFFFF};
+    for (const DWORD closed : closedValues) {
+        SCOPED_TRACE(closed);
+        ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, storetest::kSettingsKey, "431", REG_DWORD,
+                                  &closed, sizeof(closed)),
+                  ERROR_SUCCESS);
+        testsupport::TraceLog log;
+        EXPECT_EQ(CallAll(Public()), std::vector<unsigned long>(7, PROFILE_E_NOT_AVAILABLE));
+        EXPECT_TRUE(Traces(log).empty());
+        EXPECT_FALSE(storetest::Exists(AllUsersDatabasePath()));
+        // A direct call right afterwards works on the IT administrator database.
+        EXPECT_EQ(Count(Direct()), 0u);
+        EXPECT_FALSE(storetest::Exists(AllUsersDatabasePath()));
+    }
 
     ASSERT_TRUE(storetest::DeleteMachineValue(storetest::kSettingsKey, "431"));
     unsigned long count = 0;

@@ -1,6 +1,6 @@
 // Another process holds a database of the module open for longer than the module's lock
 // timeout of 3000 ms: every call fails with E_FAIL and the two lock events, changes nothing, and
-// the database is intact once the holder lets go.
+// the database is intact once the holder lets go. A call that its own checks refuse never waits.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,6 +25,7 @@ using testsupport::CorvanelModule;
 using Event = storetest::Trace;
 
 constexpr DWORD kShortestWaitMs = 2500;  // a failed lock must have waited for its timeout
+constexpr DWORD kLongestRefusalMs = 2000;  // a call refused before the lock waits for nothing
 
 // entry_db_holder with the database open until Release().
 class HeldDatabase {
@@ -106,20 +107,27 @@ protected:
     const testsupport::CorvanelApi& Api() const {
         return GetParam() == Mode::User ? m_module.Public() : m_module.Internal();
     }
+    // Builds the module state for the mode and lists what is stored, one profile at least (the
+    // defaults in user mode), before anyone holds the database.
+    void ListStored(std::vector<WLAN_VOIP_QOS_PROFILE>& stored) {
+        ASSERT_TRUE(m_module.Loaded());
+        if (GetParam() == Mode::ITAdmin) {
+            WLAN_VOIP_QOS_PROFILE first = Content(1, 0, 0);
+            ASSERT_EQ(Api().Create(&first), 0u);
+            ASSERT_EQ(first.ProfileID, 1u);
+        }
+        unsigned long result = 1;
+        stored = CorvanelModule::Profiles(Api(), &result);
+        ASSERT_EQ(result, 0u);
+        ASSERT_FALSE(stored.empty());
+    }
     CorvanelModule m_module;
 };
 
 TEST_P(DatabaseHeld, EveryOperationFailsWithTheLockEventsAndChangesNothing) {
-    ASSERT_TRUE(m_module.Loaded());
-    if (GetParam() == Mode::ITAdmin) {
-        WLAN_VOIP_QOS_PROFILE first = Content(1, 0, 0);
-        ASSERT_EQ(Api().Create(&first), 0u);
-        ASSERT_EQ(first.ProfileID, 1u);
-    }
+    std::vector<WLAN_VOIP_QOS_PROFILE> before;
+    ASSERT_NO_FATAL_FAILURE(ListStored(before));
     unsigned long result = 1;
-    const auto before = CorvanelModule::Profiles(Api(), &result);
-    ASSERT_EQ(result, 0u);
-    ASSERT_FALSE(before.empty());
 
     HeldDatabase held;
     ASSERT_TRUE(held.Hold(GetParam(), false));
@@ -137,6 +145,34 @@ TEST_P(DatabaseHeld, EveryOperationFailsWithTheLockEventsAndChangesNothing) {
 
     const auto after = CorvanelModule::Profiles(Api(), &result);
     ASSERT_EQ(result, 0u);
+    for (const auto& problem : CompareStored(after, before, {})) ADD_FAILURE() << problem;
+}
+
+// Validation comes before the lock: an invalid record for create gets its code at once and
+// untraced, never E_FAIL after the lock's timeout.
+TEST_P(DatabaseHeld, AnInvalidRecordToCreateIsRefusedWithoutWaitingForTheLock) {
+    std::vector<WLAN_VOIP_QOS_PROFILE> before;
+    ASSERT_NO_FATAL_FAILURE(ListStored(before));
+
+    HeldDatabase held;
+    ASSERT_TRUE(held.Hold(GetParam(), false));
+    WLAN_VOIP_QOS_PROFILE record = Content(1, 0, 3);
+    record.UsageModel = 9;  // no usage model has this value
+    record.ProfileID = 777;
+    const WLAN_VOIP_QOS_PROFILE given = record;
+    testsupport::TraceLog log;
+    const ULONGLONG started = GetTickCount64();
+    const unsigned long result = Api().Create(&record);
+    const ULONGLONG took = GetTickCount64() - started;
+    EXPECT_EQ(result, PROFILE_E_INVALID_USAGE_MODEL) << CodeName(result);
+    EXPECT_LT(took, kLongestRefusalMs) << "the refused create waited for the held database";
+    EXPECT_TRUE(storetest::Traces(log).empty());
+    EXPECT_EQ(std::memcmp(&record, &given, sizeof(record)), 0) << Describe(record);
+    ASSERT_TRUE(held.Release());
+
+    unsigned long listed = 1;
+    const auto after = CorvanelModule::Profiles(Api(), &listed);
+    ASSERT_EQ(listed, 0u);
     for (const auto& problem : CompareStored(after, before, {})) ADD_FAILURE() << problem;
 }
 

@@ -35,6 +35,10 @@ void ScriptedEngine::FailNext(const char* call, int answer) {
     Control<ScriptedVaultrec_FailNextFn>("ScriptedVaultrec_FailNext")(call, answer);
 }
 
+void ScriptedEngine::ThrowNth(const char* call, unsigned nth) {
+    Control<ScriptedVaultrec_ThrowNthFn>("ScriptedVaultrec_ThrowNth")(call, nth);
+}
+
 void ScriptedEngine::AnswerAlways(const char* call, int answer) {
     Control<ScriptedVaultrec_AnswerAlwaysFn>("ScriptedVaultrec_AnswerAlways")(call, answer);
 }

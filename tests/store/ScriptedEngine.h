@@ -16,6 +16,7 @@ public:
 
     static void FailNth(const char* call, unsigned nth, int answer);
     static void FailNext(const char* call, int answer);
+    static void ThrowNth(const char* call, unsigned nth);  // std::bad_alloc from the engine
     static void AnswerAlways(const char* call, int answer);
     static void Reset();  // forgets scripts and the journal; records stay
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -53,6 +54,7 @@ struct Script {
     std::map<std::string, std::map<unsigned, int>> nth;  // call -> (n-th call from now -> answer)
     std::map<std::string, unsigned> seen;                // calls since the script was set
     std::map<std::string, int> always;
+    std::map<std::string, std::set<unsigned>> throws;  // call -> n-th calls that throw bad_alloc
 };
 
 struct World {
@@ -85,6 +87,7 @@ std::string Entry(const char* call, unsigned short table) {
 bool Scripted(const char* call, int& answer) {
     Script& script = TheWorld().script;
     const unsigned count = ++script.seen[call];
+    if (script.throws[call].erase(count)) throw std::bad_alloc();
     auto always = script.always.find(call);
     auto planned = script.nth.find(call);
     if (planned != script.nth.end()) {
@@ -512,6 +515,11 @@ __declspec(dllexport) void ScriptedVaultrec_FailNth(const char* call, unsigned n
 
 __declspec(dllexport) void ScriptedVaultrec_FailNext(const char* call, int answer) {
     ScriptedVaultrec_FailNth(call, 1, answer);
+}
+
+__declspec(dllexport) void ScriptedVaultrec_ThrowNth(const char* call, unsigned nth) {
+    Script& script = TheWorld().script;
+    script.throws[call].insert(script.seen[call] + nth);
 }
 
 __declspec(dllexport) void ScriptedVaultrec_AnswerAlways(const char* call, int answer) {

@@ -8,6 +8,8 @@ extern "C" {
 // work. Members are named as in CSecureDbEngine ("Update", "GetNextRecordID", ...).
 typedef void (*ScriptedVaultrec_FailNthFn)(const char* call, unsigned nth, int answer);
 typedef void (*ScriptedVaultrec_FailNextFn)(const char* call, int answer);  // n = 1
+// The n-th call of the named member throws std::bad_alloc, as if memory ran out inside it.
+typedef void (*ScriptedVaultrec_ThrowNthFn)(const char* call, unsigned nth);
 // Every later call of the named member answers `answer`, until ScriptedVaultrec_Reset.
 typedef void (*ScriptedVaultrec_AnswerAlwaysFn)(const char* call, int answer);
 // Forgets scripted answers and the journal; records stay.
