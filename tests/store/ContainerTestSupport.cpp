@@ -121,4 +121,10 @@ bool MakeContainer(const std::string& databasePath, const Profiles& profiles,
     return controller->Close() == 0 && ok;
 }
 
+bool MakeContainerThatFailsHalfWay(const std::string& databasePath,
+                                   const std::string& containerPath) {
+    return MakeContainer(databasePath, {Profile(100), Profile(101), Profile(100)}, containerPath,
+                         {"100", "101", "102"});
+}
+
 }  // namespace storetest

@@ -50,6 +50,11 @@ bool MakeContainer(const std::string& databasePath, const Profiles& profiles,
                    const std::string& containerPath,
                    const std::vector<std::string>& keys = {});
 
+// A container whose import fails half-way: its add phase meets a duplicate ID after two
+// profiles.
+bool MakeContainerThatFailsHalfWay(const std::string& databasePath,
+                                   const std::string& containerPath);
+
 // The all-users database, as the module sets it up.
 constexpr char kAllUsersDatabase[] =
     "C:\\ProgramData\\Velto\\Wireless\\WLANProfiles\\ITQOSProfiles.enc";

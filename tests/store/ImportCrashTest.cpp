@@ -119,8 +119,7 @@ TEST(ImportCrash, AKillIntoADatabaseWithoutAFileLeavesNoneOrAllOfTheImport) {
     const std::string source = kFolder + "fresh.enc";
     const std::string a = kFolder + "fresh-a.qos", bad = kFolder + "fresh-bad.qos";
     ASSERT_TRUE(MakeContainer(source, imported, a));
-    ASSERT_TRUE(MakeContainer(source, {Profile(100), Profile(101), Profile(100)}, bad,
-                              {"100", "101", "102"}));
+    ASSERT_TRUE(storetest::MakeContainerThatFailsHalfWay(source, bad));
     std::string database;
     ASSERT_TRUE(CProfileDbController::GetITAdminDatabasePath(database));
     const char* counterName = "ImportFreshProgress";

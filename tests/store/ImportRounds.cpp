@@ -11,8 +11,7 @@ bool ImportRounds::Make(const std::string& folder, unsigned seed) {
     const std::string a = folder + "a.qos", b = folder + "b.qos", bad = folder + "bad.qos";
     m_containers = {a, bad, b, bad};
     return MakeContainer(source, m_a, a) && MakeContainer(source, m_b, b) &&
-           MakeContainer(source, {Profile(100), Profile(101), Profile(100)}, bad,
-                         {"100", "101", "102"});
+           MakeContainerThatFailsHalfWay(source, bad);
 }
 
 const Profiles& ImportRounds::After(unsigned long rounds) const {

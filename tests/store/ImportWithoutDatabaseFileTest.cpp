@@ -55,10 +55,8 @@ TEST(ImportWithoutDatabaseFile, ImportsOrLeavesNoFileAsBefore) {
     const Profiles imported = storetest::MakeProfiles(3, 9, 17);
     ASSERT_TRUE(storetest::MakeContainer(kFolder + "source.enc", imported, kFolder + "good.qos"));
     ASSERT_TRUE(storetest::MakeContainer(kFolder + "source.enc", {}, kFolder + "empty.qos"));
-    // Its add phase meets a duplicate ID after two profiles.
-    ASSERT_TRUE(storetest::MakeContainer(kFolder + "source.enc",
-                                         {Profile(100), Profile(101), Profile(100)},
-                                         kFolder + "bad.qos", {"100", "101", "102"}));
+    ASSERT_TRUE(storetest::MakeContainerThatFailsHalfWay(kFolder + "source.enc",
+                                                         kFolder + "bad.qos"));
 
     const Database databases[] = {{"all-users", 0}, {"IT administrator", 1}};
     const Outcome outcomes[] = {{"good.qos", 0, true},
