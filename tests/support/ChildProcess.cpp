@@ -1,10 +1,16 @@
 #include "tests/support/ChildProcess.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "tests/support/Installation.h"
 
 namespace testsupport {
+namespace {
+
+constexpr int kStartAttempts = 3;
+
+}  // namespace
 
 ChildProcess::~ChildProcess() {
     if (!m_info.hProcess) return;
@@ -22,12 +28,18 @@ bool ChildProcess::Start(const std::string& program, const std::string& argument
     line.push_back('\0');
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
-    if (!CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &m_info)) {
+    // On a loaded machine a start under Wine fails now and then; the next try goes through.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           nullptr, &startup, &m_info)) {
+            return true;
+        }
         m_info = PROCESS_INFORMATION{};
-        return false;
+        std::fprintf(stderr, "%s did not start (error %lu), attempt %d\n", program.c_str(),
+                     GetLastError(), attempt);
+        if (attempt == kStartAttempts) return false;
+        Sleep(200);
     }
-    return true;
 }
 
 bool ChildProcess::Wait(DWORD timeoutMs) {
