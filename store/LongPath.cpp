@@ -2,15 +2,24 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 namespace {
 
-const std::wstring kLongPrefix = L"\\\\?\\";
-const std::wstring kLongUncPrefix = L"\\\\?\\UNC\\";
-const std::wstring kDevicePrefix = L"\\\\.\\";
-const std::wstring kUncPrefix = L"\\\\";
+constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+constexpr std::wstring_view kLongUncPrefix = L"\\\\?\\UNC\\";
+constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
+constexpr std::wstring_view kUncPrefix = L"\\\\";
 
-bool StartsWith(const std::wstring& text, const std::wstring& start) {
-    return text.compare(0, start.size(), start) == 0;
+bool StartsWith(std::wstring_view text, std::wstring_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+// text with its first `length` characters replaced by prefix.
+std::wstring Prefixed(std::wstring_view prefix, std::wstring_view text, size_t length = 0) {
+    std::wstring result(prefix);
+    result += text.substr(length);
+    return result;
 }
 
 // As the ANSI file functions read it, so that a double-byte character is never split.
@@ -45,8 +54,8 @@ std::wstring LongPathOf(const char* path) {
     const std::wstring full = FullPath(wide);
     if (full.empty()) return {};
     if (StartsWith(full, kLongPrefix)) return full;
-    // "\\.\" names the same objects as "\\?\", with the limit.
-    if (StartsWith(full, kDevicePrefix)) return kLongPrefix + full.substr(kDevicePrefix.size());
-    if (StartsWith(full, kUncPrefix)) return kLongUncPrefix + full.substr(kUncPrefix.size());
-    return kLongPrefix + full;
+    // "\\.\" names the same objects as "\\?\"; only the latter is free of the length limit.
+    if (StartsWith(full, kDevicePrefix)) return Prefixed(kLongPrefix, full, kDevicePrefix.size());
+    if (StartsWith(full, kUncPrefix)) return Prefixed(kLongUncPrefix, full, kUncPrefix.size());
+    return Prefixed(kLongPrefix, full);
 }
