@@ -7,14 +7,16 @@
 #include "win32/UniqueHandle.h"
 
 // Creates folder + stem + "." + <process id> + "." + <sequence> + extension (hexadecimal numbers),
-// open for writing without sharing. folder is used as given: empty for the current folder, else
-// ending in a separator. An empty handle when no such name fits in MAX_PATH - 1 characters or the
-// file cannot be made; path then is empty.
-win32::UniqueFile CreateFreshFile(const std::string& folder, const char* stem,
-                                  const char* extension, std::string& path);
+// open for writing without sharing. folder is in the long form (see LongPath.h) and ends in a
+// backslash, so that the name fits wherever the folder does. An empty handle when the file
+// cannot be made; path then is empty.
+win32::UniqueFile CreateFreshFile(const std::wstring& folder, const wchar_t* stem,
+                                  const wchar_t* extension, std::wstring& path);
 
-// As CreateFreshFile for a folder, without extension; path receives it with a trailing
-// backslash. False when it cannot be made.
+// As CreateFreshFile for a folder, without extension, through the ANSI functions: parent is used
+// as given, empty for the current folder, else ending in a separator. path receives the folder
+// with a trailing backslash. False when no such name fits in MAX_PATH - 1 characters or the
+// folder cannot be made.
 bool CreateFreshFolder(const std::string& parent, const char* stem, std::string& path);
 
 // Deletes the files directly in folder (given with its trailing backslash), then the folder.

@@ -16,7 +16,8 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // Makes the file beside target, open for writing without sharing; false when it cannot.
+    // Makes the file beside target (text of the ANSI code page), open for writing without
+    // sharing; false when it cannot.
     bool Create(const char* target);
     HANDLE Handle() const { return m_file.get(); }
 
@@ -29,6 +30,7 @@ private:
     void Discard();
 
     win32::UniqueFile m_file;
-    std::string m_path;    // the file being written
-    std::string m_target;
+    // Both in the long form.
+    std::wstring m_path;  // the file being written
+    std::wstring m_target;
 };

@@ -53,7 +53,7 @@ struct KernelHandleTraits {
     static void Close(Type handle) noexcept { CloseHandle(handle); }
 };
 
-// CreateFileA results.
+// CreateFileA and CreateFileW results.
 struct FileHandleTraits {
     using Type = HANDLE;
     static Type Empty() noexcept { return INVALID_HANDLE_VALUE; }

@@ -16,6 +16,7 @@
 #include "store/ITProfileDbController.h"
 #include "tests/store/ContainerTestSupport.h"
 #include "tests/store/ImportRounds.h"
+#include "tests/store/LongFolders.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CorvanelModule.h"
@@ -107,6 +108,29 @@ TEST_F(ImportExportEntry, ExportedProfilesComeBackWithTheirIds) {
     EXPECT_TRUE(SameProfiles(List(Direct()), admin));
 }
 
+// As a caller would: exports to the longest targets in long folders, and their import back.
+class LongFolderEntry : public ImportExportEntry,
+                        public testing::WithParamInterface<storetest::LongFolderCase> {};
+
+TEST_P(LongFolderEntry, ExportedProfilesComeBack) {
+    const storetest::LongFolderCase& c = GetParam();
+    const std::string target =
+        storetest::TargetOfLength(storetest::MakeLongFolder(c.folderLength), c.targetLength);
+    const Profiles defaults = storetest::DefaultProfileList();
+    ASSERT_TRUE(SameProfiles(List(Public()), defaults));
+
+    EXPECT_EQ(Public().Export(target.c_str()), 0u);
+    EXPECT_EQ(Public().Delete(5), 0u);
+    EXPECT_EQ(Public().Import(target.c_str()), 0u);
+    EXPECT_TRUE(SameProfiles(List(Public()), defaults));
+}
+
+INSTANTIATE_TEST_SUITE_P(LongFolders, LongFolderEntry,
+                         testing::ValuesIn(storetest::kLongFolderCases),
+                         [](const testing::TestParamInfo<storetest::LongFolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Whatever the import or the export failed with, the caller is told E_FAIL; the entry point
 // traces nothing of its own.
 TEST_F(ImportExportEntry, FailedImportsAndExportsGiveEFail) {
@@ -158,6 +182,8 @@ TEST_F(ImportExportEntry, PathsAreCheckedBeforeTheLock) {
 
     const Trace invalidParameter{PROFILE_E_INVALID_PARAMETER, msg::kInvalidParameter};
     const Trace invalidData{PROFILE_E_INVALID_DATA, msg::kInvalidData};
+    // An existing folder of 256 characters behind the drive, one more than the path test takes.
+    const std::string overLong = storetest::TargetOfLength(storetest::MakeLongFolder(258), 259);
     struct Case {
         const char* what;
         bool import;
@@ -176,6 +202,8 @@ TEST_F(ImportExportEntry, PathsAreCheckedBeforeTheLock) {
         {"export into a folder that is not there", false, "C:\\exchange\\none\\x.qos",
          PROFILE_E_INVALID_DATA, invalidData},
         {"export to a path without a name", false, "C:\\exchange\\", PROFILE_E_INVALID_DATA,
+         invalidData},
+        {"export into a folder too long", false, overLong.c_str(), PROFILE_E_INVALID_DATA,
          invalidData},
     };
     const ULONGLONG start = GetTickCount64();

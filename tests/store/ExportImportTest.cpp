@@ -10,15 +10,18 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "api/ModuleConfig.h"
+#include "api/PathChecks.h"
 #include "api/TraceLogger.h"
 #include "store/DatabaseBackup.h"
 #include "store/ExportContainer.h"
 #include "store/ITProfileDbController.h"
 #include "tests/store/ContainerTestSupport.h"
 #include "tests/store/ImportExportFixture.h"
+#include "tests/store/LongFolders.h"
 #include "tests/store/StoreTestSupport.h"
 
 using storetest::Bytes;
@@ -628,5 +631,120 @@ TEST(OlderExportWriter, WritesThePreambleThenTheTemporaryDatabase) {
               PROFILE_E_TEMP_WRITE_FAILED);
     EXPECT_EQ(FolderEntries(folder), (std::set<std::string>{"out.qos", "temp.txt"}));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Long folders: both writers reach every target that the path test takes and a plain open
+// reaches, though the staged container beside it has a longer name than a plain open takes.
+
+const std::string kOlderWriterFolder = "C:\\older\\";
+
+// A container writer, and a call of it that fails once its staged file is made.
+struct Writer {
+    const char* name;
+    ResultCode (*write)(CITProfileDbController& controller, const std::string& target);
+    ResultCode (*failAfterStaging)(const std::string& target);
+};
+
+void PrintTo(const Writer& writer, std::ostream* os) { *os << writer.name; }
+
+// The older writer's container is its preamble and then "temp.enc": with the export's header and
+// database in "temp.enc", and the header as the caller's data, it is the export's container.
+ResultCode WriteThroughTheOlderWriter(CITProfileDbController& controller,
+                                      const std::string& target) {
+    const ResultCode exported = controller.ExportDatabase(kContainer.c_str());
+    if (exported != 0) return exported;
+    const Bytes container = ReadBytes(kContainer);
+    const auto header = container.begin() + sizeof(QOS_EXPORT_PREAMBLE);
+    CreateDirectoryA(kOlderWriterFolder.c_str(), nullptr);
+    if (!SetCurrentDirectoryA(kOlderWriterFolder.c_str()) ||
+        !WriteBytes("temp.enc", Bytes(header, container.end()))) {
+        return kFail;
+    }
+    return controller.WriteExportFromTempFile(target.c_str(), &*header, EXPORT_HEADER_SIZE);
+}
+
+const Writer kWriters[] = {
+    {"Export",
+     [](CITProfileDbController& controller, const std::string& target) {
+         return controller.ExportDatabase(target.c_str());
+     },
+     // A controller that was never set up cannot hand out its database.
+     [](const std::string& target) {
+         std::unique_ptr<CITProfileDbController> unset(storetest::NewNamedController(nullptr));
+         return unset->ExportDatabase(target.c_str());
+     }},
+    {"OlderWriter", WriteThroughTheOlderWriter,
+     // Without "temp.enc" there is nothing to copy.
+     [](const std::string& target) {
+         std::unique_ptr<CITProfileDbController> controller(
+             storetest::NewNamedController(nullptr));
+         CreateDirectoryA(kOlderWriterFolder.c_str(), nullptr);
+         if (!SetCurrentDirectoryA(kOlderWriterFolder.c_str())) return kFail;
+         DeleteFileA("temp.enc");
+         return controller->WriteExportFromTempFile(target.c_str(), "abc", 3);
+     }},
+};
+
+class LongFolderExport
+    : public ImportExportTest,
+      public testing::WithParamInterface<std::tuple<storetest::LongFolderCase, Writer>> {
+protected:
+    void SetUp() override {
+        ImportExportTest::SetUp();
+        if (HasFatalFailure()) return;
+        const storetest::LongFolderCase& c = std::get<0>(GetParam());
+        m_folder = storetest::MakeLongFolder(c.folderLength);
+        m_target = storetest::TargetOfLength(m_folder, c.targetLength);
+        ASSERT_EQ(m_target.size(), c.targetLength);
+        ASSERT_EQ(ValidateFilePath(m_target.c_str(), 1), 1);
+    }
+    const Writer& TheWriter() const { return std::get<1>(GetParam()); }
+
+    std::string m_folder;
+    std::string m_target;
+};
+
+TEST_P(LongFolderExport, WritesTheTargetAndImportsBack) {
+    // A plain open reaches the target; the export replaces the file there.
+    ASSERT_TRUE(WriteBytes(m_target, Bytes(3000, 0xA5)));
+    const Profiles exported = MakeProfiles(1, 4, 15);
+    Store(exported);
+
+    ASSERT_EQ(TheWriter().write(*m_controller, m_target), 0u);
+    ASSERT_EQ(m_controller->ExportDatabase(kContainer.c_str()), 0u);
+    EXPECT_EQ(ReadBytes(m_target), ReadBytes(kContainer));
+    EXPECT_EQ(FolderEntries(m_folder), std::set<std::string>{m_target.substr(m_folder.size())});
+
+    ASSERT_EQ(m_controller->DeleteProfile("2"), 0u);
+    Store({Profile(9)});
+    EXPECT_EQ(Import(m_target), 0u);
+    EXPECT_TRUE(SameProfiles(Current(), exported));
+}
+
+// A failed export keeps the file that was at the target, and leaves nothing staged beside it.
+TEST_P(LongFolderExport, FailedExportKeepsWhatWasThere) {
+    const Bytes old(3000, 0x5A);
+    ASSERT_TRUE(WriteBytes(m_target, old));
+    // A target that names a folder: the container is whole, and the rename fails.
+    const std::string folderTarget = storetest::TargetOfLength(m_folder, m_target.size(), 'd');
+    ASSERT_TRUE(CreateDirectoryA(folderTarget.c_str(), nullptr));
+    Store(MakeProfiles(1, 3, 16));
+    const std::set<std::string> entries = FolderEntries(m_folder);
+
+    EXPECT_NE(TheWriter().failAfterStaging(m_target), 0u);
+    EXPECT_EQ(ReadBytes(m_target), old);
+    EXPECT_EQ(FolderEntries(m_folder), entries);
+
+    EXPECT_EQ(TheWriter().write(*m_controller, folderTarget), kFail);
+    EXPECT_TRUE(storetest::IsFolder(folderTarget));
+    EXPECT_EQ(FolderEntries(m_folder), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongFolders, LongFolderExport,
+    testing::Combine(testing::ValuesIn(storetest::kLongFolderCases), testing::ValuesIn(kWriters)),
+    [](const testing::TestParamInfo<LongFolderExport::ParamType>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace

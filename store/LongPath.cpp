@@ -1,0 +1,61 @@
+#include "store/LongPath.h"
+
+#include <windows.h>
+
+#include <string_view>
+
+namespace {
+
+constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+constexpr std::wstring_view kLongUncPrefix = L"\\\\?\\UNC\\";
+constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
+constexpr std::wstring_view kUncPrefix = L"\\\\";
+
+bool StartsWith(std::wstring_view text, std::wstring_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+// text with its first `length` characters replaced by prefix.
+std::wstring Prefixed(std::wstring_view prefix, std::wstring_view text, size_t length = 0) {
+    std::wstring result(prefix);
+    result += text.substr(length);
+    return result;
+}
+
+// As the ANSI file functions read it, so that a double-byte character is never split.
+std::wstring Widened(const char* path) {
+    const int size = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+    if (size <= 1) return {};
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, &wide[0], size) != size) return {};
+    wide.resize(static_cast<size_t>(size) - 1);
+    return wide;
+}
+
+// What the file functions open for path: relative parts resolved, slashes turned into
+// backslashes, trailing dots and spaces of the last part dropped.
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return {};
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size) return {};
+    full.resize(length);
+    return full;
+}
+
+}  // namespace
+
+std::wstring LongPathOf(const char* path) {
+    if (!path) return {};
+    const std::wstring wide = Widened(path);
+    // The long form is taken literally: there is nothing to resolve.
+    if (wide.empty() || StartsWith(wide, kLongPrefix)) return wide;
+    const std::wstring full = FullPath(wide);
+    if (full.empty()) return {};
+    if (StartsWith(full, kLongPrefix)) return full;
+    // "\\.\" names the same objects as "\\?\"; only the latter is free of the length limit.
+    if (StartsWith(full, kDevicePrefix)) return Prefixed(kLongPrefix, full, kDevicePrefix.size());
+    if (StartsWith(full, kUncPrefix)) return Prefixed(kLongUncPrefix, full, kUncPrefix.size());
+    return Prefixed(kLongPrefix, full);
+}

@@ -1,0 +1,9 @@
+// Paths in the long form ("\\?\C:\..." or "\\?\UNC\server\share\..."), which the wide file
+// functions take beyond MAX_PATH, for files that the module names beside a path of the caller.
+#pragma once
+
+#include <string>
+
+// The full path of path (text of the ANSI code page) in the long form; empty when it cannot be
+// made. A path already in that form is kept as it is.
+std::wstring LongPathOf(const char* path);

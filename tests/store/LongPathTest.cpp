@@ -1,0 +1,64 @@
+// The long form of the paths that an export is given.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "store/LongPath.h"
+
+namespace {
+
+struct LongPathCase {
+    const char* name;
+    std::string path;
+    std::wstring longPath;
+    unsigned codePage = 0;  // the ANSI code page the case needs, 0 for any
+};
+
+void PrintTo(const LongPathCase& c, std::ostream* os) { *os << c.name; }
+
+const LongPathCase kLongPathCases[] = {
+    {"FullPath", "C:\\exchange\\x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
+    {"Slashes", "C:/exchange/x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
+    {"DotLevels", "C:\\exchange\\.\\sub\\..\\x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
+    {"TrailingDotsAndSpaces", "C:\\exchange\\x.qos. .", L"\\\\?\\C:\\exchange\\x.qos"},
+    {"NameInTheCurrentFolder", "x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
+    {"DriveAndRelativeName", "C:x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
+    {"FolderOfTheCurrentDrive", "\\exchange\\x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
+    {"Share", "\\\\server\\share\\f\\x.qos", L"\\\\?\\UNC\\server\\share\\f\\x.qos"},
+    {"ShareWithSlashes", "//server/share/x.qos", L"\\\\?\\UNC\\server\\share\\x.qos"},
+    // Taken literally, dot levels and all.
+    {"AlreadyLong", "\\\\?\\C:\\exchange\\.\\x.qos", L"\\\\?\\C:\\exchange\\.\\x.qos"},
+    {"ShareAlreadyLong", "\\\\?\\UNC\\server\\share\\x.qos", L"\\\\?\\UNC\\server\\share\\x.qos"},
+    {"DeviceForm", "\\\\.\\C:\\exchange\\x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
+    {"BeyondMaxPath", "C:\\" + std::string(300, 'x'), L"\\\\?\\C:\\" + std::wstring(300, L'x')},
+    // Code page 1252 puts the euro sign at 0x80.
+    {"BeyondAscii", "C:\\exchange\\\x80" "uro.qos", L"\\\\?\\C:\\exchange\\\u20ACuro.qos", 1252},
+    {"Empty", "", L""},
+};
+
+class LongPaths : public testing::TestWithParam<LongPathCase> {
+protected:
+    void SetUp() override {
+        CreateDirectoryA("C:\\exchange", nullptr);
+        ASSERT_TRUE(SetCurrentDirectoryA("C:\\exchange"));
+    }
+};
+
+TEST_P(LongPaths, AreFullAndPrefixed) {
+    const LongPathCase& c = GetParam();
+    if (c.codePage && GetACP() != c.codePage) {
+        GTEST_SKIP() << "code page " << GetACP() << ", not " << c.codePage;
+    }
+    EXPECT_EQ(LongPathOf(c.path.c_str()), c.longPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LongPaths, testing::ValuesIn(kLongPathCases),
+                         [](const testing::TestParamInfo<LongPathCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(LongPathWithoutPath, IsEmpty) { EXPECT_EQ(LongPathOf(nullptr), L""); }
+
+}  // namespace
