@@ -154,18 +154,42 @@ TEST_F(ImportExportTest, FailedExportKeepsWhatWasThere) {
 // ---------------------------------------------------------------------------------------------
 // Import of what export wrote.
 
-TEST_F(ImportExportTest, ImportGivesTheExportedProfilesBackWithTheirIds) {
-    Profiles exported = MakeProfiles(3, 4, 3);
-    exported.push_back(Profile(0x80000000u, G729_8kbps));  // stored under "-2147483648"
+// What is exported, and whether its database is more than the import copies in one piece.
+struct RoundTripCase {
+    const char* name;
+    Profiles exported;
+    bool beyondOneCopyBuffer;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+// count profiles from ID 3 on, one with the top bit set (stored under "-2147483648") and ID 1.
+Profiles ExportedProfiles(unsigned count) {
+    Profiles exported = MakeProfiles(3, count, 3);
+    exported.push_back(Profile(0x80000000u, G729_8kbps));
     exported.push_back(Profile(1, G711_64kbps));
-    Store(exported);
+    return exported;
+}
+
+const RoundTripCase kRoundTripCases[] = {
+    {"AFewProfiles", ExportedProfiles(4), false},
+    {"MoreThanOneCopyBuffer", ExportedProfiles(400), true},
+};
+
+class RoundTrip : public ImportExportTest, public testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTrip, ImportGivesTheExportedProfilesBackWithTheirIds) {
+    const RoundTripCase& c = GetParam();
+    Store(c.exported);
     ASSERT_EQ(m_controller->ExportDatabase(kContainer.c_str()), 0u);
+    const size_t databaseSize = ReadBytes(kContainer).size() - EXPORT_CONTAINER_PREFIX_SIZE;
+    ASSERT_EQ(databaseSize > IMPORT_COPY_BUFFER_SIZE, c.beyondOneCopyBuffer) << databaseSize;
     ASSERT_EQ(m_controller->DeleteProfile("4"), 0u);
-    Store({Profile(9)});
+    Store({Profile(2)});
     const std::set<std::string> temporary = FolderEntries(TempFolder());
 
     EXPECT_EQ(Import(kContainer), 0u);
-    EXPECT_TRUE(SameProfiles(Current(), exported));
+    EXPECT_TRUE(SameProfiles(Current(), c.exported));
     EXPECT_EQ(m_controller->ProfileExists("-2147483648"), PROFILE_E_ALREADY_EXISTS);
     EXPECT_TRUE(m_traces.empty());
     EXPECT_FALSE(DatabaseFiles::Of(kAllUsersDatabase).hasSetAside);
@@ -174,8 +198,13 @@ TEST_F(ImportExportTest, ImportGivesTheExportedProfilesBackWithTheirIds) {
 
     // And again, over the same profiles.
     EXPECT_EQ(Import(kContainer), 0u);
-    EXPECT_TRUE(SameProfiles(Current(), exported));
+    EXPECT_TRUE(SameProfiles(Current(), c.exported));
 }
+
+INSTANTIATE_TEST_SUITE_P(Export, RoundTrip, testing::ValuesIn(kRoundTripCases),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ImportExportTest, ImportFromAnotherInstallationGivesItsProfiles) {
     const std::string ours = QosDbPassphrase();
