@@ -7,20 +7,7 @@
 
 #include "api/BoundedText.h"
 #include "scrambler/Encrypter.h"
-
-namespace {
-
-// The last backslash of text, walking it as multibyte text so that a trail byte of a double-byte
-// character is never taken for one; null when there is none.
-char* LastBackslash(char* text) {
-    char* last = nullptr;
-    for (char* p = text; *p; p = CharNextA(p)) {
-        if (*p == '\\') last = p;
-    }
-    return last;
-}
-
-}  // namespace
+#include "win32/MultibyteText.h"
 
 int CProfileMgrUtil::ClearProfile(WLAN_VOIP_QOS_PROFILE* record) {
     std::memset(record, 0, sizeof(*record));
@@ -38,10 +25,10 @@ unsigned int CProfileMgrUtil::GetAllUsersFolderName(char* out, unsigned int size
     }
 
     // Drop the last component, then take the one before it.
-    char* cut = LastBackslash(path);
+    char* cut = win32::LastBackslash(path);
     if (!cut) return 0;
     *cut = '\0';
-    char* parent = LastBackslash(path);
+    char* parent = win32::LastBackslash(path);
     if (!parent) return 0;
     const char* name = CharNextA(parent);
 

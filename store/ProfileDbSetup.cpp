@@ -12,6 +12,7 @@
 #include "api/ProfileMgrUtil.h"
 #include "store/ExportContainer.h"
 #include "suite/Confora.h"
+#include "win32/MultibyteText.h"
 
 namespace {
 
@@ -34,15 +35,6 @@ const char* FindText(const char* text, const char* part) {
         if (std::strncmp(p, part, length) == 0) return p;
         if (!*p) return nullptr;
     }
-}
-
-// The last backslash of text, read as multibyte text; null when there is none.
-char* LastBackslash(char* text) {
-    char* last = nullptr;
-    for (char* p = text; *p; p = CharNextA(p)) {
-        if (*p == '\\') last = p;
-    }
-    return last;
 }
 
 bool IsDirectory(const char* path) {
@@ -212,7 +204,7 @@ void CProfileDbController::SetUpOnPath(const char* path, const char* openCode,
     std::strcpy(m_szOpenCode, openCode);
 
     // The folder keeps its last backslash; a path without one is its own folder.
-    if (char* last = LastBackslash(m_szFolder)) last[1] = '\0';
+    if (char* last = win32::LastBackslash(m_szFolder)) last[1] = '\0';
 
     m_bInitialized = 1;
     m_engine.EnableEncryption(passphrase, hashAlg, encryptAlg);

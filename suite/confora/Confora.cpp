@@ -1,5 +1,6 @@
 // Stand-in of the suite's settings library: numbered items are registry values that the suite's
-// installation writes, one value per item, named by the item's decimal number.
+// installation writes, one value per item, named by the item's decimal number. Each object keeps
+// the arguments it was constructed with (ConstructionArguments.h).
 #include <windows.h>
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "suite/Confora.h"
+#include "suite/confora/ConstructionArguments.h"
 
 static_assert(sizeof(CVeltoSettings) == 1856, "callers build the object in their own frames");
 static_assert(sizeof(CUserSettings) == 528, "callers build the object in their own frames");
@@ -28,8 +30,9 @@ void ItemValueName(VELTO_SETTING item, char (&name)[16]) {
 
 }  // namespace
 
-CVeltoSettings::CVeltoSettings(IT_SETTING_LOC, unsigned long, int) {
+CVeltoSettings::CVeltoSettings(IT_SETTING_LOC location, unsigned long flags, int mode) {
     std::memset(m_data, 0, sizeof(m_data));
+    confora::Keep(*this, {static_cast<std::uint32_t>(location), flags, mode});
 }
 
 CVeltoSettings::~CVeltoSettings() = default;
@@ -63,8 +66,8 @@ long CVeltoSettings::GetSetting(VELTO_SETTING item, int* value) {
     return 0;
 }
 
-CUserSettings::CUserSettings(unsigned long, int) {
+CUserSettings::CUserSettings(unsigned long flags, int mode) {
     std::memset(m_szFirstPath, 0, sizeof(m_szFirstPath));
     std::memset(m_szSecondPath, 0, sizeof(m_szSecondPath));
-    std::memset(m_reserved, 0, sizeof(m_reserved));
+    confora::Keep(*this, {flags, mode});
 }

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -312,29 +313,91 @@ TEST_F(EntryPoints, AMissingPointerIsRefusedWithOneEventWithoutOpeningTheDatabas
     holder.Unlock();
 }
 
-TEST_F(EntryPoints, InUseIsRefusedBeforeValidationInUserModeOnly) {
-    // The suite's table, made before the module state opens it, with profile 5 held by this
-    // (live) process.
+// Takes the in-use table's mutex on a thread that then ends without giving it back: the next
+// wait for it returns WAIT_ABANDONED, which the table reports as a check it could not make.
+bool AbandonInUseTableMutex() {
+    win32::UniqueKernelHandle thread(CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            win32::UniqueKernelHandle mutex(
+                OpenMutexA(SYNCHRONIZE, FALSE, QOS_PROFILE_LIST_MUTEX_NAME));
+            return mutex && WaitForSingleObject(mutex.get(), 10000) == WAIT_OBJECT_0 ? 0 : 1;
+        },
+        nullptr, 0, nullptr));
+    DWORD exitCode = 1;
+    return thread && WaitForSingleObject(thread.get(), 10000) == WAIT_OBJECT_0 &&
+           GetExitCodeThread(thread.get(), &exitCode) && exitCode == 0;
+}
+
+// What the suite's table (made before the module state opens it) says of profile 5 when a call
+// asks, and the code with which user mode refuses.
+struct InUseCase {
+    const char* name;
+    // Puts the table into its state; again before each call that might ask it.
+    std::function<bool(CQOSProfileListSharedMemory&)> arrange;
+    unsigned long refused;
+    // What the test's own check of profile 5 returns once the direct calls are done: the state is
+    // still there, since they never asked.
+    BOOL checkAfterDirectCalls;
+};
+
+void PrintTo(const InUseCase& c, std::ostream* os) { *os << c.name; }
+
+const InUseCase kInUseCases[] = {
+    // Held by this (live) process: recorded unless it already is.
+    {"HeldByALiveProcess",
+     [](CQOSProfileListSharedMemory& table) {
+         BOOL inUse = FALSE;
+         return (table.IsProfileInUse(5, &inUse) && inUse) ||
+                table.LockProfile(5, static_cast<LONG>(GetCurrentProcessId()), 0);
+     },
+     PROFILE_E_IN_USE, TRUE},
+    {"MutexAbandoned",
+     [](CQOSProfileListSharedMemory&) { return AbandonInUseTableMutex(); },
+     PROFILE_E_IN_USE_CHECK_FAILED, FALSE},
+};
+
+class InUseTable : public EntryPoints, public testing::WithParamInterface<InUseCase> {};
+
+TEST_P(InUseTable, RefusesUserModeBeforeValidationAndTheLockAndDirectCallsNeverAsk) {
+    const InUseCase& c = GetParam();
     CQOSProfileListSharedMemory table;
     ASSERT_TRUE(table.Create());
-    ASSERT_TRUE(table.LockProfile(5, static_cast<LONG>(GetCurrentProcessId()), 0));
+    EXPECT_EQ(Count(Public()), DEFAULT_PROFILE_COUNT);  // the state opens the table
 
     WLAN_VOIP_QOS_PROFILE invalid = Profile(5, 99);
-    testsupport::TraceLog log;
-    EXPECT_EQ(Public().Modify(&invalid), PROFILE_E_IN_USE);
-    EXPECT_EQ(Public().Delete(5), PROFILE_E_IN_USE);
-    EXPECT_TRUE(Traces(log).empty());
+    {
+        OwnController holder(true);
+        ASSERT_TRUE(holder.Lock());  // any open would now wait and fail
+        testsupport::TraceLog log;
+        const DWORD start = GetTickCount();
+        ASSERT_TRUE(c.arrange(table));
+        EXPECT_EQ(Public().Modify(&invalid), c.refused);
+        ASSERT_TRUE(c.arrange(table));
+        EXPECT_EQ(Public().Delete(5), c.refused);
+        EXPECT_LT(GetTickCount() - start, 2000u) << "a refused call waited for the database";
+        EXPECT_TRUE(Traces(log).empty());
+        holder.Unlock();
+    }
     EXPECT_EQ(Count(Public()), DEFAULT_PROFILE_COUNT);
 
+    ASSERT_TRUE(c.arrange(table));
     EXPECT_EQ(Direct().Modify(&invalid), PROFILE_E_INVALID_CODEC);
     EXPECT_EQ(Direct().Delete(5), PROFILE_E_NOT_FOUND);
+    BOOL inUse = FALSE;
+    EXPECT_EQ(table.IsProfileInUse(5, &inUse), c.checkAfterDirectCalls);
 
-    // Not held: user mode goes on to the operation.
+    // Profile 6 is not held, and the check can be made again: user mode goes on.
     WLAN_VOIP_QOS_PROFILE six = g_DefaultProfiles[5];
     six.UseVpn = 1;
     EXPECT_EQ(Public().Modify(&six), 0u);
     EXPECT_EQ(Public().Delete(6), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(EntryPoints, InUseTable, testing::ValuesIn(kInUseCases),
+                         [](const testing::TestParamInfo<InUseCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(EntryPoints, WithoutTheInUseTableUserModeGoesOn) {
     EXPECT_EQ(Public().Delete(3), 0u);

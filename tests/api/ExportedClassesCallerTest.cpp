@@ -194,6 +194,43 @@ TEST(ExportedSettingsHelpers, DefaultConstructorsBuildAsTheSettingsLibraryDoesWi
     delete onHeap;
 }
 
+// The settings library keeps what its constructors were given, so an object built with any other
+// value differs from the default-built one: the default constructors pass nothing but zeros.
+TEST(ExportedSettingsHelpers, DefaultConstructorsPassNoOtherValue) {
+    Storage<CUserSettings> userByDefault;
+    new (userByDefault.bytes) CUserSettings();
+    struct UserCase {
+        unsigned long flags;
+        int mode;
+    };
+    for (const UserCase& c : {UserCase{1, 0}, UserCase{0, 1}, UserCase{0xFFFFFFFFul, 0},
+                              UserCase{0, -1}}) {
+        SCOPED_TRACE(std::to_string(c.flags) + ", " + std::to_string(c.mode));
+        Storage<CUserSettings> other;
+        new (other.bytes) CUserSettings(c.flags, c.mode);
+        EXPECT_NE(std::memcmp(userByDefault.bytes, other.bytes, sizeof(CUserSettings)), 0);
+    }
+
+    Storage<CVeltoSettings> veltoByDefault;
+    CVeltoSettings* velto = new (veltoByDefault.bytes) CVeltoSettings();
+    struct VeltoCase {
+        IT_SETTING_LOC location;
+        unsigned long flags;
+        int mode;
+    };
+    for (const VeltoCase& c :
+         {VeltoCase{IT_SETTING_LOC(1), 0, 0}, VeltoCase{IT_SETTING_LOC_DEFAULT, 1, 0},
+          VeltoCase{IT_SETTING_LOC_DEFAULT, 0, 1}, VeltoCase{IT_SETTING_LOC_DEFAULT, 0, -1}}) {
+        SCOPED_TRACE(std::to_string(c.location) + ", " + std::to_string(c.flags) + ", " +
+                     std::to_string(c.mode));
+        Storage<CVeltoSettings> other;
+        CVeltoSettings* built = new (other.bytes) CVeltoSettings(c.location, c.flags, c.mode);
+        EXPECT_NE(std::memcmp(veltoByDefault.bytes, other.bytes, sizeof(CVeltoSettings)), 0);
+        built->~CVeltoSettings();
+    }
+    velto->~CVeltoSettings();
+}
+
 template <typename Settings>
 void ExpectAssignmentCopiesEveryByte(Settings& target, Settings& source) {
     unsigned char* raw = reinterpret_cast<unsigned char*>(&source);

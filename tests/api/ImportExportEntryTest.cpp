@@ -171,6 +171,28 @@ TEST_F(ImportExportEntry, FailedImportsAndExportsGiveEFail) {
     }
 }
 
+// An IT Admin import prepares the IT administrator folder again. When the settings item that
+// names its parent has moved to a folder that does not exist, the direct import gives E_FAIL,
+// traces nothing and leaves the database's files as they were.
+TEST_F(ImportExportEntry, DirectImportWhoseITAdminFolderCannotBePreparedPutsTheFilesBack) {
+    const std::string container = kFolder + "profiles.qos";
+    ASSERT_TRUE(MakeContainer(kSource, MakeProfiles(1, 3, 56), container));
+    for (int n = 0; n < 3; ++n) {
+        WLAN_VOIP_QOS_PROFILE mine = Profile(0, G729_8kbps);
+        ASSERT_EQ(Direct().Create(&mine), 0u);
+    }
+    const Profiles before = List(Direct());
+    const DatabaseFiles files = DatabaseFiles::Of(ITAdminDatabasePath());
+    ASSERT_TRUE(files.hasBackup);
+    ASSERT_TRUE(storetest::SetMachineText(storetest::kSettingsKey, "0", "C:\\no such folder"));
+
+    testsupport::TraceLog log;
+    EXPECT_EQ(Direct().Import(container.c_str()), kFail);
+    EXPECT_TRUE(Traces(log).empty());
+    EXPECT_TRUE(DatabaseFiles::Of(ITAdminDatabasePath()) == files);
+    EXPECT_TRUE(SameProfiles(List(Direct()), before));
+}
+
 // The path checks come before the lock: while another holder keeps the database locked, a refused
 // path is answered at once.
 TEST_F(ImportExportEntry, PathsAreCheckedBeforeTheLock) {

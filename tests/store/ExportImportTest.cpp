@@ -157,18 +157,42 @@ TEST_F(ImportExportTest, FailedExportKeepsWhatWasThere) {
 // ---------------------------------------------------------------------------------------------
 // Import of what export wrote.
 
-TEST_F(ImportExportTest, ImportGivesTheExportedProfilesBackWithTheirIds) {
-    Profiles exported = MakeProfiles(3, 4, 3);
-    exported.push_back(Profile(0x80000000u, G729_8kbps));  // stored under "-2147483648"
+// What is exported, and whether its database is more than the import copies in one piece.
+struct RoundTripCase {
+    const char* name;
+    Profiles exported;
+    bool beyondOneCopyBuffer;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+// count profiles from ID 3 on, one with the top bit set (stored under "-2147483648") and ID 1.
+Profiles ExportedProfiles(unsigned count) {
+    Profiles exported = MakeProfiles(3, count, 3);
+    exported.push_back(Profile(0x80000000u, G729_8kbps));
     exported.push_back(Profile(1, G711_64kbps));
-    Store(exported);
+    return exported;
+}
+
+const RoundTripCase kRoundTripCases[] = {
+    {"AFewProfiles", ExportedProfiles(4), false},
+    {"MoreThanOneCopyBuffer", ExportedProfiles(400), true},
+};
+
+class RoundTrip : public ImportExportTest, public testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTrip, ImportGivesTheExportedProfilesBackWithTheirIds) {
+    const RoundTripCase& c = GetParam();
+    Store(c.exported);
     ASSERT_EQ(m_controller->ExportDatabase(kContainer.c_str()), 0u);
+    const size_t databaseSize = ReadBytes(kContainer).size() - EXPORT_CONTAINER_PREFIX_SIZE;
+    ASSERT_EQ(databaseSize > IMPORT_COPY_BUFFER_SIZE, c.beyondOneCopyBuffer) << databaseSize;
     ASSERT_EQ(m_controller->DeleteProfile("4"), 0u);
-    Store({Profile(9)});
+    Store({Profile(2)});
     const std::set<std::string> temporary = FolderEntries(TempFolder());
 
     EXPECT_EQ(Import(kContainer), 0u);
-    EXPECT_TRUE(SameProfiles(Current(), exported));
+    EXPECT_TRUE(SameProfiles(Current(), c.exported));
     EXPECT_EQ(m_controller->ProfileExists("-2147483648"), PROFILE_E_ALREADY_EXISTS);
     EXPECT_TRUE(m_traces.empty());
     EXPECT_FALSE(DatabaseFiles::Of(kAllUsersDatabase).hasSetAside);
@@ -177,8 +201,13 @@ TEST_F(ImportExportTest, ImportGivesTheExportedProfilesBackWithTheirIds) {
 
     // And again, over the same profiles.
     EXPECT_EQ(Import(kContainer), 0u);
-    EXPECT_TRUE(SameProfiles(Current(), exported));
+    EXPECT_TRUE(SameProfiles(Current(), c.exported));
 }
+
+INSTANTIATE_TEST_SUITE_P(Export, RoundTrip, testing::ValuesIn(kRoundTripCases),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ImportExportTest, ImportFromAnotherInstallationGivesItsProfiles) {
     const std::string ours = QosDbPassphrase();
@@ -353,26 +382,52 @@ INSTANTIATE_TEST_SUITE_P(Import, ContainerKinds, testing::ValuesIn(kContainerCas
 
 TEST_F(ImportExportTest, FailuresBeforeTheExchangeRestoreUntraced) {
     Store(MakeProfiles(1, 3, 10));
-    const DatabaseFiles files = DatabaseFiles::Of(kAllUsersDatabase);
     const std::string folder = kFolder + "folder.qos";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(MakeContainer(kSourceDatabase, kImported, kContainer));
+
+    // The controller of IT Admin mode, set up and open on its database with a few profiles; then
+    // the settings item that names the IT administrator folder's parent moves to a folder that
+    // does not exist, so the import cannot prepare that folder again.
+    std::string itAdminPath;
+    ASSERT_EQ(CProfileDbController::GetITAdminDatabasePath(itAdminPath), 1);
+    std::unique_ptr<CITProfileDbController> itAdmin(storetest::NewNamedController(&m_logger));
+    ASSERT_EQ(itAdmin->InitFromPath(itAdminPath.c_str()), 0u);
+    ASSERT_EQ(itAdmin->Open(DB_OPEN_TIMEOUT_MS), 0);
+    for (const auto& profile : MakeProfiles(20, 3, 11)) {
+        ASSERT_EQ(itAdmin->AddProfile(Key(profile.ProfileID).c_str(), &profile), 0u);
+    }
+    ASSERT_TRUE(DatabaseFiles::Of(itAdminPath).hasBackup);
+    ASSERT_TRUE(storetest::SetMachineText(storetest::kSettingsKey, "0", "C:\\no such folder"));
+
     struct Case {
         const char* what;
+        CITProfileDbController* controller;
+        std::string database;
         const char* path;
+        int itAdmin;
         ResultCode result;
     };
     const Case cases[] = {
-        {"no path", nullptr, PROFILE_E_INVALID_PARAMETER},
-        {"no such file", "C:\\exchange\\missing.qos", PROFILE_E_FILE_OPEN_FAILED},
-        {"a folder", folder.c_str(), PROFILE_E_FILE_OPEN_FAILED},
+        {"no path", m_controller.get(), kAllUsersDatabase, nullptr, 0,
+         PROFILE_E_INVALID_PARAMETER},
+        {"no such file", m_controller.get(), kAllUsersDatabase, "C:\\exchange\\missing.qos", 0,
+         PROFILE_E_FILE_OPEN_FAILED},
+        {"a folder", m_controller.get(), kAllUsersDatabase, folder.c_str(), 0,
+         PROFILE_E_FILE_OPEN_FAILED},
+        {"an IT administrator folder that cannot be prepared", itAdmin.get(), itAdminPath,
+         kContainer.c_str(), 1, PROFILE_E_UNEXPECTED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const DatabaseFiles files = DatabaseFiles::Of(c.database);
         m_log.Mark();
-        EXPECT_EQ(m_controller->ImportDatabase(c.path, 0), c.result);
+        EXPECT_EQ(c.controller->ImportDatabase(c.path, c.itAdmin), c.result);
         EXPECT_TRUE(Traces(m_log).empty());
-        EXPECT_TRUE(DatabaseFiles::Of(kAllUsersDatabase) == files);
+        EXPECT_TRUE(DatabaseFiles::Of(c.database) == files);
+        EXPECT_STREQ(c.controller->GetDatabasePath(), c.database.c_str());
     }
+    EXPECT_EQ(itAdmin->Close(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

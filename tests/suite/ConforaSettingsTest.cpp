@@ -7,6 +7,7 @@
 #include <string>
 
 #include "suite/Confora.h"
+#include "suite/confora/ConstructionArguments.h"
 
 namespace {
 
@@ -81,6 +82,42 @@ TEST(ConforaSettings, UserSettingsStartWithTwoEmptyPaths) {
     EXPECT_EQ(sizeof(CVeltoSettings), 1856u);
     EXPECT_STREQ(user->m_szFirstPath, "");
     EXPECT_STREQ(user->m_szSecondPath, "");
+}
+
+// What a caller passed shows in the library's own bytes of the object, and nowhere else.
+TEST(ConforaSettings, ObjectsKeepTheArgumentsTheyWereConstructedWith) {
+    struct Case {
+        IT_SETTING_LOC location;
+        unsigned long flags;
+        int mode;
+    };
+    for (const Case& c : {Case{IT_SETTING_LOC_DEFAULT, 0, 0}, Case{IT_SETTING_LOC(1), 0, 0},
+                          Case{IT_SETTING_LOC_DEFAULT, 1, 0}, Case{IT_SETTING_LOC_DEFAULT, 0, 1},
+                          Case{IT_SETTING_LOC(7), 0xFFFFFFFFul, -2}}) {
+        SCOPED_TRACE(std::to_string(c.location) + ", " + std::to_string(c.flags) + ", " +
+                     std::to_string(c.mode));
+        alignas(CVeltoSettings) unsigned char veltoStorage[sizeof(CVeltoSettings)];
+        std::memset(veltoStorage, 0xCC, sizeof(veltoStorage));
+        CVeltoSettings* velto = new (veltoStorage) CVeltoSettings(c.location, c.flags, c.mode);
+        const confora::VeltoConstruction kept = confora::ConstructionOf(*velto);
+        EXPECT_EQ(kept.location, static_cast<std::uint32_t>(c.location));
+        EXPECT_EQ(kept.flags, c.flags);
+        EXPECT_EQ(kept.mode, c.mode);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(velto->m_data) + sizeof(kept),
+                              sizeof(velto->m_data) - sizeof(kept)),
+                  std::string(sizeof(velto->m_data) - sizeof(kept), '\0'));
+        velto->~CVeltoSettings();
+
+        alignas(CUserSettings) unsigned char userStorage[sizeof(CUserSettings)];
+        std::memset(userStorage, 0xCC, sizeof(userStorage));
+        CUserSettings* user = new (userStorage) CUserSettings(c.flags, c.mode);
+        EXPECT_EQ(confora::ConstructionOf(*user).flags, c.flags);
+        EXPECT_EQ(confora::ConstructionOf(*user).mode, c.mode);
+        const size_t pathBytes = sizeof(user->m_szFirstPath) + sizeof(user->m_szSecondPath);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(userStorage), pathBytes),
+                  std::string(pathBytes, '\0'))
+            << "both paths empty, every byte";
+    }
 }
 
 }  // namespace
