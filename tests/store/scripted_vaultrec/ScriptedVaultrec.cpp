@@ -24,6 +24,7 @@
 #include "suite/Vaultrec.h"
 #include "suite/vaultrec/EngineResults.h"
 #include "tests/store/scripted_vaultrec/ScriptedVaultrec.h"
+#include "win32/UniqueHandle.h"
 
 namespace {
 
@@ -120,19 +121,16 @@ constexpr char kFileMagic[4] = {'S', 'V', 'D', 'B'};
 // The whole file; false when there is none or it cannot be read.
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
     bytes.clear();
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
+    win32::UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     unsigned char buffer[4096];
     for (;;) {
         DWORD read = 0;
-        ok = ReadFile(file, buffer, sizeof(buffer), &read, nullptr) != 0;
-        if (!ok || read == 0) break;
+        if (!ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr)) return false;
+        if (read == 0) return true;
         bytes.insert(bytes.end(), buffer, buffer + read);
     }
-    CloseHandle(file);
-    return ok;
 }
 
 void PutNumber(std::vector<unsigned char>& out, unsigned long value, unsigned size) {
@@ -214,16 +212,19 @@ bool LoadDatabaseFile(const std::string& path, Database& database) {
 bool WriteDatabaseFile(const std::string& path, const Database& database) {
     const std::vector<unsigned char> image = FileImage(database);
     const std::string next = path + ".new";
-    HANDLE file = CreateFileA(next.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, image.data(), static_cast<DWORD>(image.size()), &written,
-                              nullptr) &&
-                    written == image.size() && FlushFileBuffers(file);
-    CloseHandle(file);
-    return ok && MoveFileExA(next.c_str(), path.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    {
+        win32::UniqueFile file(CreateFileA(next.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        if (!file ||
+            !WriteFile(file.get(), image.data(), static_cast<DWORD>(image.size()), &written,
+                       nullptr) ||
+            written != image.size() || !FlushFileBuffers(file.get())) {
+            return false;
+        }
+    }  // closed before the rename
+    return MoveFileExA(next.c_str(), path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 }  // namespace
