@@ -7,35 +7,79 @@
 
 namespace {
 
+DatabaseBackupStepHook g_stepHook = nullptr;
+
+// Every change of a file passes here with its outcome, which the hook leaves as it was.
+bool Stepped(bool done) {
+    if (g_stepHook) {
+        const DWORD error = GetLastError();
+        g_stepHook();
+        SetLastError(error);
+    }
+    return done;
+}
+
 bool IsThere(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// An empty file under a set-aside name stands for a file that was not there.
+bool IsNoFileMark(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes) &&
+           !(attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           attributes.nFileSizeHigh == 0 && attributes.nFileSizeLow == 0;
+}
+
 // Renames that reach the disk before they return; a set-aside never replaces anything.
 bool MoveAside(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    return Stepped(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
 }
 
 // One atomic step, so that no instant lacks the file at `to`.
 bool MoveBack(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return Stepped(MoveFileExA(from.c_str(), to.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
 }
 
-bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+// True when the file is gone, also when it was never there.
+bool Remove(const std::string& path) {
+    return Stepped(DeleteFileA(path.c_str()) != 0) || Missing(GetLastError());
+}
 
 // A new file of no bytes, on the disk before this returns; false when one is there already.
-bool CreateEmptyFile(const std::string& path) {
-    win32::UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    if (FlushFileBuffers(file.get())) return true;
-    file.reset();
-    DeleteFileA(path.c_str());
-    return false;
+bool CreateNoFileMark(const std::string& path) {
+    bool made = false;
+    {
+        win32::UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        made = file && FlushFileBuffers(file.get());
+        if (file && !made) {
+            file.reset();
+            DeleteFileA(path.c_str());
+        }
+    }
+    return Stepped(made);
+}
+
+// The file moved to its set-aside name, or a mark there when it is not there.
+bool SetAsideOne(const std::string& file, const std::string& setAside) {
+    if (MoveAside(file, setAside)) return true;
+    return Missing(GetLastError()) && CreateNoFileMark(setAside);
+}
+
+// The file as it was when it was set aside; the mark goes last, so that a step cut short is
+// done again by the next open.
+bool PutBackOne(const std::string& file, const std::string& setAside) {
+    if (IsNoFileMark(setAside)) return Remove(file) && Remove(setAside);
+    return MoveBack(setAside, file);
 }
 
 }  // namespace
+
+void SetDatabaseBackupStepHook(DatabaseBackupStepHook hook) { g_stepHook = hook; }
 
 bool DatabaseBackupFiles::Name(const char* path) {
     if (!path || !*path) return false;
@@ -52,50 +96,26 @@ bool DatabaseBackupFiles::UnfinishedImportLeft() const {
 
 ResultCode DatabaseBackupFiles::SetAside() {
     if (UnfinishedImportLeft()) return E_FAIL;
-    const bool backupSetAside = MoveAside(m_backup, m_setAsideBackup);
-    if (!backupSetAside && !Missing(GetLastError())) return E_FAIL;
-    if (MoveAside(m_database, m_setAsideDatabase)) return 0;
-    if (Missing(GetLastError()) && CreateEmptyFile(m_setAsideDatabase)) return 0;
-    if (backupSetAside) MoveBack(m_setAsideBackup, m_backup);
+    // A database that cannot be moved (held open, access denied) stops the import here: only a
+    // database that is not there is marked as none.
+    if (!SetAsideOne(m_database, m_setAsideDatabase)) return E_FAIL;
+    if (SetAsideOne(m_backup, m_setAsideBackup)) return 0;
+    PutBackOne(m_database, m_setAsideDatabase);
     return E_FAIL;
 }
 
 ResultCode DatabaseBackupFiles::Discard() {
     if (!IsThere(m_database)) return PutBack();
-    DeleteFileA(m_setAsideBackup.c_str());
-    if (!DeleteFileA(m_setAsideDatabase.c_str()) && !Missing(GetLastError())) return E_FAIL;
+    if (!Remove(m_setAsideDatabase)) return E_FAIL;
+    // When this fails, the next open deletes it.
+    Remove(m_setAsideBackup);
     return 0;
 }
 
 ResultCode DatabaseBackupFiles::PutBack() {
-    if (SetAsideMarksNoDatabase()) return PutBackNoDatabase();
-    bool databasePutBack = false;
-    if (IsThere(m_setAsideDatabase)) {
-        if (!MoveBack(m_setAsideDatabase, m_database)) return E_FAIL;
-        databasePutBack = true;
-    }
-    return PutBackLibraryBackup(databasePutBack);
-}
-
-bool DatabaseBackupFiles::SetAsideMarksNoDatabase() const {
-    WIN32_FILE_ATTRIBUTE_DATA attributes;
-    return GetFileAttributesExA(m_setAsideDatabase.c_str(), GetFileExInfoStandard, &attributes) &&
-           !(attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           attributes.nFileSizeHigh == 0 && attributes.nFileSizeLow == 0;
-}
-
-ResultCode DatabaseBackupFiles::PutBackNoDatabase() {
-    // The mark goes last: a put-back that is cut short is found and done again at the next open.
-    if (!DeleteFileA(m_database.c_str()) && !Missing(GetLastError())) return E_FAIL;
-    if (PutBackLibraryBackup(true) != 0) return E_FAIL;
-    if (!DeleteFileA(m_setAsideDatabase.c_str()) && !Missing(GetLastError())) return E_FAIL;
-    return 0;
-}
-
-ResultCode DatabaseBackupFiles::PutBackLibraryBackup(bool databasePutBack) {
-    if (IsThere(m_setAsideBackup)) return MoveBack(m_setAsideBackup, m_backup) ? 0 : E_FAIL;
-    if (databasePutBack) DeleteFileA(m_backup.c_str());
-    return 0;
+    if (!IsThere(m_setAsideDatabase)) return Remove(m_setAsideBackup) ? 0 : E_FAIL;
+    if (IsThere(m_setAsideBackup) && !PutBackOne(m_backup, m_setAsideBackup)) return E_FAIL;
+    return PutBackOne(m_database, m_setAsideDatabase) ? 0 : E_FAIL;
 }
 
 ResultCode CITProfileDbController::BackupDatabaseFiles(const char* path, unsigned long mode) {

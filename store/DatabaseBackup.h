@@ -6,19 +6,22 @@
 //   P.bak.tit   the library's backup, set aside while an import runs
 //
 // Outside an import, a P.tit or P.bak.tit belongs to an import that did not finish (its process
-// was killed, the machine stopped): P.tit is then the whole database from before that import and
-// P may be missing or half imported. Such files are never deleted or written over: they are put
-// back, with the database lock held, before the database is read (CITProfileDbController::Open).
+// was killed, the machine stopped). Such files are never deleted or written over before the next
+// open has settled them, with the database lock held and before the database is read
+// (CITProfileDbController::Open, through PutBack).
 //
-// A database that has no file yet (the library may write it only at the first change) is set
-// aside as a P.tit of no bytes: putting that back removes what the import wrote at P, so a
-// database that had no file has none again. A database file of no bytes holds no database
-// either, so it too is put back as none.
+// A file that is not there is set aside as an empty file under its set-aside name: putting that
+// back removes what the import wrote there, so a database that had no file, or no library backup,
+// has none again. A file of no bytes holds no database or backup either, so it too is put back
+// as none.
 //
-// The order of the steps keeps that rule true at every instant: setting aside moves P.bak before
-// P, so P.tit appears last; discarding deletes P.bak.tit before P.tit, so P.tit goes last and its
-// deletion is the moment the import takes effect; putting back moves P.tit over P in one step
-// before P.bak.tit over P.bak.
+// The order of the steps lets the files left at any instant tell the next open what to do:
+//   setting aside   P, then P.bak          so a P.tit alone means a P.bak as before the import
+//   putting back    P.bak, then P          the same
+//   discarding      deletes P.tit, then P.bak.tit
+// Deleting P.tit is the moment an import takes effect: a P.bak.tit alone is the rest of a discard
+// and is deleted, never put back. Every other leftover is put back, which brings P and P.bak back
+// exactly as they were before the import.
 #pragma once
 
 #include <string>
@@ -43,29 +46,26 @@ public:
     // An unfinished import's files lie beside the database.
     bool UnfinishedImportLeft() const;
 
-    // 0 with P (and P.bak, when there is one) set aside, or with an empty P.tit for a P that is
-    // not there; E_FAIL, with nothing set aside, when an unfinished import's files are there or a
-    // move fails.
+    // 0 with P and P.bak set aside (each moved, or marked as not there); E_FAIL, with nothing set
+    // aside, when an unfinished import's files are there or a move fails.
     ResultCode SetAside();
     // 0 when the import has taken effect. An import that changed nothing leaves no file at P (the
     // library writes only changes): the set-aside files are then the database after it, and are
     // put back. E_FAIL when P.tit cannot be deleted; the caller then puts it back.
     ResultCode Discard();
-    // 0 when P.tit (if any) is back at P and P.bak.tit (if any) at P.bak; a P.bak that the import
-    // made beside a database that had none goes. E_FAIL when a move fails; what is left is found
-    // again by the next open.
+    // 0 when P and P.bak are as they were before the import, or, for a discard that had taken
+    // effect, when its P.bak.tit is gone. E_FAIL when a step fails; what is left is found again
+    // by the next open.
     ResultCode PutBack();
 
 private:
-    // An empty P.tit stands for a database that had no file.
-    bool SetAsideMarksNoDatabase() const;
-    ResultCode PutBackNoDatabase();
-    // P.bak.tit back at P.bak; without one, when the database was put back, a P.bak that the
-    // import made goes.
-    ResultCode PutBackLibraryBackup(bool databasePutBack);
-
     std::string m_database;
     std::string m_backup;
     std::string m_setAsideDatabase;
     std::string m_setAsideBackup;
 };
+
+// For tests: called after every step of the above that changes a file, so that a test can stop
+// an operation there, as a crash would, by throwing from it. Null outside tests.
+using DatabaseBackupStepHook = void (*)();
+void SetDatabaseBackupStepHook(DatabaseBackupStepHook hook);

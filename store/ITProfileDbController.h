@@ -21,9 +21,10 @@ public:
 
     // The database lock: the engine's open of the database, 0 when open. When an import that did
     // not finish has left its set-aside files beside the database (see store/DatabaseBackup.h),
-    // they are put back while the lock is held and the engine reads the database again, so that
-    // every holder of the lock sees the database from before that import.
-    // DB_OPEN_IMPORT_NOT_ROLLED_BACK, with the database closed, when they cannot be put back.
+    // they are settled while the lock is held and the engine reads the database again, so that
+    // every holder of the lock sees the database from before that import, or from after it when
+    // it had taken effect. DB_OPEN_IMPORT_NOT_ROLLED_BACK, with the database closed, when they
+    // cannot be settled.
     int Open(unsigned long timeoutMs);
     int Close() { return CloseDatabase(); }
     int GetProfileCount() { return GetRecordCount(PROFILE_TABLE); }

@@ -23,6 +23,7 @@
 #include "tests/store/ImportExportFixture.h"
 #include "tests/store/LongFolders.h"
 #include "tests/store/StoreTestSupport.h"
+#include "win32/UniqueHandle.h"
 
 using storetest::Bytes;
 using storetest::DatabaseFiles;
@@ -430,6 +431,39 @@ TEST_F(ImportExportTest, FailuresBeforeTheExchangeRestoreUntraced) {
     EXPECT_EQ(itAdmin->Close(), 0);
 }
 
+// Only a file that is not there is set aside as none: a database or library backup that cannot
+// be moved aside (held open without delete sharing, as another process may hold it) stops the
+// import before anything changes, and a later import works once it is let go.
+TEST_F(ImportExportTest, AFileThatCannotBeMovedAsideStopsTheImport) {
+    const Profiles profiles = MakeProfiles(1, 4, 15);
+    Store(profiles);
+    ASSERT_TRUE(MakeContainer(kSourceDatabase, kImported, kContainer));
+    for (const std::string& held : {std::string(kAllUsersDatabase), kBackup}) {
+        SCOPED_TRACE(held);
+        const DatabaseFiles files = DatabaseFiles::Of(kAllUsersDatabase);
+        ASSERT_TRUE(files.hasDatabase && files.hasBackup);
+        {
+            win32::UniqueFile holder(CreateFileA(held.c_str(), GENERIC_READ,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(holder);
+            ASSERT_FALSE(MoveFileA(held.c_str(), (held + DB_SET_ASIDE_SUFFIX).c_str()));
+            // As the import leaves them, before another open could put anything back.
+            EXPECT_EQ(m_controller->ImportDatabase(kContainer.c_str(), 0), kFail);
+            EXPECT_TRUE(DatabaseFiles::Of(kAllUsersDatabase) == files);
+            EXPECT_TRUE(SameProfiles(Current(), profiles));
+        }
+        EXPECT_EQ(Import(kContainer), 0u);
+        EXPECT_TRUE(SameProfiles(Current(), kImported));
+        EXPECT_FALSE(DatabaseFiles::Of(kAllUsersDatabase).hasSetAside);
+        // The profiles from before, with a library backup, for the next row.
+        for (const auto& profile : kImported) {
+            ASSERT_EQ(m_controller->DeleteProfile(Key(profile.ProfileID).c_str()), 0u);
+        }
+        Store(profiles);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The files set aside.
 
@@ -520,7 +554,7 @@ struct UnfinishedCase {
     // Lays the state out from the database files before the import, given the files of a
     // database that holds other profiles (the import's work so far).
     std::function<void(const DatabaseFiles& other)> lay;
-    bool backupComesBack;  // else the database has no library backup afterwards
+    bool importStands;  // else the database and its backup come back as before the import
 };
 
 void PrintTo(const UnfinishedCase& c, std::ostream* os) { *os << c.name; }
@@ -529,43 +563,46 @@ void Move(const std::string& from, const std::string& to) {
     ASSERT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) << from;
 }
 
+// What the import wrote so far, over the database and its backup.
+void WriteImported(const DatabaseFiles& other) {
+    ASSERT_TRUE(WriteBytes(kAllUsersDatabase, other.database));
+    ASSERT_TRUE(WriteBytes(kBackup, other.backup));
+}
+
 const UnfinishedCase kUnfinishedCases[] = {
-    {"BackupSetAside", [](const DatabaseFiles&) { Move(kBackup, kBackupSetAside); }, true},
+    {"DatabaseSetAside", [](const DatabaseFiles&) { Move(kAllUsersDatabase, kSetAside); }, false},
     {"BothSetAside",
      [](const DatabaseFiles&) {
+         Move(kAllUsersDatabase, kSetAside);
          Move(kBackup, kBackupSetAside);
-         Move(kAllUsersDatabase, kSetAside);
-     },
-     true},
-    {"HalfImported",
-     [](const DatabaseFiles& other) {
-         Move(kBackup, kBackupSetAside);
-         Move(kAllUsersDatabase, kSetAside);
-         ASSERT_TRUE(WriteBytes(kAllUsersDatabase, other.database));
-         ASSERT_TRUE(WriteBytes(kBackup, other.backup));
-     },
-     true},
-    // Killed while discarding, after the library backup had gone.
-    {"DiscardHalfDone",
-     [](const DatabaseFiles& other) {
-         Move(kAllUsersDatabase, kSetAside);
-         ASSERT_TRUE(DeleteFileA(kBackup.c_str()));
-         ASSERT_TRUE(WriteBytes(kAllUsersDatabase, other.database));
-         ASSERT_TRUE(WriteBytes(kBackup, other.backup));
      },
      false},
-    // Killed while putting back, after the database was back.
+    {"HalfImported",
+     [](const DatabaseFiles& other) {
+         Move(kAllUsersDatabase, kSetAside);
+         Move(kBackup, kBackupSetAside);
+         WriteImported(other);
+     },
+     false},
+    // Killed while putting back, after the library backup was back.
     {"RestoreHalfDone",
-     [](const DatabaseFiles&) {
-         ASSERT_TRUE(CopyFileA(kBackup.c_str(), kBackupSetAside.c_str(), FALSE));
-         ASSERT_TRUE(WriteBytes(kBackup, Bytes(64, 7)));
+     [](const DatabaseFiles& other) {
+         Move(kAllUsersDatabase, kSetAside);
+         ASSERT_TRUE(WriteBytes(kAllUsersDatabase, other.database));
+     },
+     false},
+    // Killed while discarding, after the set-aside database had gone.
+    {"DiscardTookEffect",
+     [](const DatabaseFiles& other) {
+         Move(kBackup, kBackupSetAside);
+         WriteImported(other);
      },
      true},
 };
 
 class UnfinishedImport : public testing::TestWithParam<UnfinishedCase> {};
 
-TEST_P(UnfinishedImport, NextOpenPutsTheDatabaseBack) {
+TEST_P(UnfinishedImport, NextOpenPutsTheDatabaseBackOrLetsTheImportStand) {
     CreateDirectoryA(kFolder.c_str(), nullptr);
     // A database of other profiles, whose files stand for what the import had written.
     const Profiles others = MakeProfiles(60, 7, 11);
@@ -579,6 +616,7 @@ TEST_P(UnfinishedImport, NextOpenPutsTheDatabaseBack) {
         ASSERT_EQ(work->Close(), 0);
     }
     const DatabaseFiles other = DatabaseFiles::Of(kSourceDatabase);
+    ASSERT_TRUE(other.hasBackup);
     const Profiles profiles = MakeProfiles(1, 5, 12);
     std::unique_ptr<CITProfileDbController> controller(storetest::NewNamedController(nullptr));
     unsigned long exists = 1;
@@ -599,16 +637,13 @@ TEST_P(UnfinishedImport, NextOpenPutsTheDatabaseBack) {
     exists = 1;
     ASSERT_EQ(next->InitDefault(&exists), 0u);
     ASSERT_EQ(next->Open(DB_OPEN_TIMEOUT_MS), 0);
-    EXPECT_TRUE(SameProfiles(ListAll(*next), profiles));
+    EXPECT_TRUE(SameProfiles(ListAll(*next), GetParam().importStands ? others : profiles));
     ASSERT_EQ(next->Close(), 0);
     const DatabaseFiles after = DatabaseFiles::Of(kAllUsersDatabase);
     EXPECT_FALSE(after.hasSetAside);
-    EXPECT_EQ(after.database, before.database);
-    if (GetParam().backupComesBack) {
-        EXPECT_EQ(after.backup, before.backup);
-    } else {
-        EXPECT_FALSE(after.hasBackup);
-    }
+    const DatabaseFiles& expected = GetParam().importStands ? other : before;
+    EXPECT_EQ(after.database, expected.database);
+    EXPECT_EQ(after.backup, expected.backup);
 }
 
 INSTANTIATE_TEST_SUITE_P(Import, UnfinishedImport, testing::ValuesIn(kUnfinishedCases),

@@ -1,0 +1,172 @@
+// An import's set-aside, its discard and its put-back stopped after each of their steps, as a
+// crash would stop them, over an engine that writes a database only when it changes: the next
+// open finds the database and its library backup as they were before the import or, once the
+// discard has taken effect, as the import left them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "store/DatabaseBackup.h"
+#include "store/ITProfileDbController.h"
+#include "tests/store/ContainerTestSupport.h"
+#include "tests/store/ScriptedEngine.h"
+#include "tests/store/StoreTestSupport.h"
+
+using storetest::Bytes;
+using storetest::DatabaseFiles;
+using storetest::Profiles;
+
+namespace {
+
+const std::string kFolder = "C:\\interrupted\\";
+const std::string kDatabase = kFolder + "db.enc";
+const std::string kBackup = kDatabase + DB_LIBRARY_BACKUP_SUFFIX;
+const std::string kSetAside = kDatabase + DB_SET_ASIDE_SUFFIX;
+const Profiles kProfilesBefore = storetest::MakeProfiles(1, 6, 31);
+const Profiles kProfilesImported = storetest::MakeProfiles(20, 4, 32);
+const Bytes kBackupBefore(150, 0xB0);
+const Bytes kBackupImported(90, 0xB1);
+
+enum class DatabaseFile { Holds, Missing, OfNoBytes };
+
+struct Start {
+    const char* name;
+    DatabaseFile database;
+    bool backup;
+};
+
+const Start kStarts[] = {
+    {"DatabaseAndBackup", DatabaseFile::Holds, true},
+    {"DatabaseWithoutBackup", DatabaseFile::Holds, false},
+    {"BackupWithoutDatabase", DatabaseFile::Missing, true},
+    {"NeitherFile", DatabaseFile::Missing, false},
+    {"DatabaseOfNoBytes", DatabaseFile::OfNoBytes, false},
+    {"DatabaseOfNoBytesAndBackup", DatabaseFile::OfNoBytes, true},
+};
+
+void PrintTo(const Start& start, std::ostream* os) { *os << start.name; }
+
+enum class Ending { Discard, PutBack };
+
+void PrintTo(Ending ending, std::ostream* os) {
+    *os << (ending == Ending::Discard ? "discard" : "put back");
+}
+
+// Thrown by the step hook where the operation is to stop.
+struct Stopped {};
+int g_stepsToGo = 0;
+void CountStep() {
+    if (--g_stepsToGo == 0) throw Stopped{};
+}
+
+// The file of a database of the engine that holds profiles.
+Bytes DatabaseBytes(const Profiles& profiles) {
+    const std::string path = kFolder + "made.enc";
+    DeleteFileA(path.c_str());
+    std::unique_ptr<CITProfileDbController> made(storetest::NewNamedController(nullptr));
+    if (made->InitFromPath(path.c_str()) != 0 || made->Open(DB_OPEN_TIMEOUT_MS) != 0) return {};
+    for (const auto& profile : profiles) {
+        made->AddProfile(storetest::Key(profile.ProfileID).c_str(), &profile);
+    }
+    made->Close();
+    Bytes bytes = storetest::ReadBytes(path);
+    DeleteFileA(path.c_str());
+    return bytes;
+}
+
+class InterruptedBackup : public testing::TestWithParam<std::tuple<Start, Ending>> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(storetest::ScriptedEngine::Load());
+        storetest::ScriptedEngine::KeepInFiles();
+        CreateDirectoryA(kFolder.c_str(), nullptr);
+        m_before = DatabaseBytes(kProfilesBefore);
+        m_imported = DatabaseBytes(kProfilesImported);
+        ASSERT_FALSE(m_before.empty());
+        ASSERT_FALSE(m_imported.empty());
+    }
+    void TearDown() override { SetDatabaseBackupStepHook(nullptr); }
+
+    void Lay(const Start& start) {
+        for (const std::string& path :
+             {kDatabase, kBackup, kSetAside, kBackup + DB_SET_ASIDE_SUFFIX}) {
+            DeleteFileA(path.c_str());
+        }
+        if (start.database != DatabaseFile::Missing) {
+            ASSERT_TRUE(storetest::WriteBytes(
+                kDatabase, start.database == DatabaseFile::Holds ? m_before : Bytes{}));
+        }
+        if (start.backup) {
+            ASSERT_TRUE(storetest::WriteBytes(kBackup, kBackupBefore));
+        }
+    }
+
+    Bytes m_before, m_imported;
+};
+
+TEST_P(InterruptedBackup, TheNextOpenFindsTheFilesFromBeforeOrAfterTheImport) {
+    const Start& start = std::get<0>(GetParam());
+    const Ending ending = std::get<1>(GetParam());
+    bool finished = false;
+    for (int stopAfter = 1; !finished; ++stopAfter) {
+        SCOPED_TRACE("stopped after step " + std::to_string(stopAfter));
+        ASSERT_LT(stopAfter, 20) << "the steps never end";
+        Lay(start);
+        if (HasFatalFailure()) return;
+        DatabaseFiles expected = DatabaseFiles::Of(kDatabase);
+        // A file of no bytes holds no database: it comes back as none.
+        if (start.database == DatabaseFile::OfNoBytes) expected.hasDatabase = false;
+        Profiles expectedProfiles =
+            start.database == DatabaseFile::Holds ? kProfilesBefore : Profiles{};
+
+        DatabaseBackupFiles files;
+        ASSERT_TRUE(files.Name(kDatabase.c_str()));
+        g_stepsToGo = stopAfter;
+        SetDatabaseBackupStepHook(CountStep);
+        bool ended = false;  // the discard or the put-back has begun
+        try {
+            ASSERT_EQ(files.SetAside(), 0u);
+            // The import's own writes, each a step that a crash may follow.
+            ASSERT_TRUE(storetest::WriteBytes(kDatabase, m_imported));
+            CountStep();
+            ASSERT_TRUE(storetest::WriteBytes(kBackup, kBackupImported));
+            CountStep();
+            ended = true;
+            ASSERT_EQ(ending == Ending::Discard ? files.Discard() : files.PutBack(), 0u);
+            finished = true;
+        } catch (const Stopped&) {
+        }
+        SetDatabaseBackupStepHook(nullptr);
+        // The deletion of the set-aside database is the moment a discard takes effect.
+        if (ending == Ending::Discard && ended && !storetest::Exists(kSetAside)) {
+            expected = DatabaseFiles{true, m_imported, true, kBackupImported, false};
+            expectedProfiles = kProfilesImported;
+        }
+
+        std::unique_ptr<CITProfileDbController> next(storetest::NewNamedController(nullptr));
+        ASSERT_EQ(next->InitFromPath(kDatabase.c_str()), 0u);
+        ASSERT_EQ(next->Open(DB_OPEN_TIMEOUT_MS), 0);
+        EXPECT_TRUE(storetest::SameProfiles(storetest::ListAll(*next), expectedProfiles));
+        ASSERT_EQ(next->Close(), 0);
+        const DatabaseFiles after = DatabaseFiles::Of(kDatabase);
+        EXPECT_EQ(after.hasDatabase, expected.hasDatabase);
+        EXPECT_EQ(after.database, expected.database);
+        EXPECT_EQ(after.hasBackup, expected.hasBackup);
+        EXPECT_EQ(after.backup, expected.backup);
+        EXPECT_FALSE(after.hasSetAside);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, InterruptedBackup,
+    testing::Combine(testing::ValuesIn(kStarts), testing::Values(Ending::Discard, Ending::PutBack)),
+    [](const testing::TestParamInfo<std::tuple<Start, Ending>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Ending::Discard ? "ThenDiscard" : "ThenPutBack");
+    });
+
+}  // namespace
