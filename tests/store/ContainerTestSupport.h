@@ -55,6 +55,9 @@ bool MakeContainer(const std::string& databasePath, const Profiles& profiles,
 bool MakeContainerThatFailsHalfWay(const std::string& databasePath,
                                    const std::string& containerPath);
 
+// The library backup that the kill test lays beside a database that has no file.
+inline Bytes LibraryBackupBeforeImports() { return Bytes(120, 0xBA); }
+
 // The all-users database, as the module sets it up.
 constexpr char kAllUsersDatabase[] =
     "C:\\ProgramData\\Velto\\Wireless\\WLANProfiles\\ITQOSProfiles.enc";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store/DatabaseBackup.h"
 #include "store/ITProfileDbController.h"
 #include "tests/store/ContainerTestSupport.h"
 #include "tests/store/ImportRounds.h"
@@ -110,8 +111,19 @@ TEST(ImportCrash, EveryKillLeavesTheProfilesFromBeforeOrAfterTheImportInFlight) 
 
 // A worker imports A and a container that fails half-way, in turn, each time into an IT
 // administrator database that has no file, over an engine that writes a database only when it
-// changes; it is killed at random moments. The next open must find no profile or all of A's.
-TEST(ImportCrash, AKillIntoADatabaseWithoutAFileLeavesNoneOrAllOfTheImport) {
+// changes; it is killed at random moments. The next open must find no profile or all of A's and,
+// where the database had a library backup beside it, that backup whenever no profile is found.
+struct WithoutFileCase {
+    const char* name;
+    const char* workerMode;
+    bool backupBeside;
+};
+
+void PrintTo(const WithoutFileCase& c, std::ostream* os) { *os << c.name; }
+
+class AKillIntoADatabaseWithoutAFile : public testing::TestWithParam<WithoutFileCase> {};
+
+TEST_P(AKillIntoADatabaseWithoutAFile, LeavesNoneOrAllOfTheImport) {
     ASSERT_TRUE(ScriptedEngine::Load());
     ScriptedEngine::KeepInFiles();
     CreateDirectoryA(kFolder.c_str(), nullptr);
@@ -122,6 +134,11 @@ TEST(ImportCrash, AKillIntoADatabaseWithoutAFileLeavesNoneOrAllOfTheImport) {
     ASSERT_TRUE(storetest::MakeContainerThatFailsHalfWay(source, bad));
     std::string database;
     ASSERT_TRUE(CProfileDbController::GetITAdminDatabasePath(database));
+    const std::string backup = database + DB_LIBRARY_BACKUP_SUFFIX;
+    const storetest::Bytes backupBytes = storetest::LibraryBackupBeforeImports();
+    if (GetParam().backupBeside) {
+        ASSERT_TRUE(storetest::WriteBytes(backup, backupBytes));
+    }
     const char* counterName = "ImportFreshProgress";
     SharedCounter progress(counterName);
     ASSERT_TRUE(progress.Ready());
@@ -136,7 +153,8 @@ TEST(ImportCrash, AKillIntoADatabaseWithoutAFileLeavesNoneOrAllOfTheImport) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         progress.Set(done);
         ChildProcess worker;
-        ASSERT_TRUE(worker.Start("import_worker.exe", "fresh " + std::string(counterName) + " " +
+        ASSERT_TRUE(worker.Start("import_worker.exe", std::string(GetParam().workerMode) + " " +
+                                                          counterName + " " +
                                                           std::to_string(done) + " " +
                                                           Quoted(a) + " " + Quoted(bad)));
         KillAtRandomMoment(worker, progress, done, random, false, 150);
@@ -149,9 +167,14 @@ TEST(ImportCrash, AKillIntoADatabaseWithoutAFileLeavesNoneOrAllOfTheImport) {
         ASSERT_EQ(controller->Open(DB_OPEN_TIMEOUT_MS), 0);
         const Profiles found = ListAll(*controller);
         EXPECT_EQ(controller->Close(), 0);
-        ASSERT_FALSE(DatabaseFiles::Of(database).hasSetAside);
+        const DatabaseFiles files = DatabaseFiles::Of(database);
+        ASSERT_FALSE(files.hasSetAside);
         ASSERT_TRUE(found.empty() || SameProfiles(found, imported))
             << found.size() << " of the " << imported.size() << " imported profiles";
+        if (GetParam().backupBeside && found.empty()) {
+            ASSERT_TRUE(files.hasBackup && files.backup == backupBytes)
+                << "the library backup from before the import is lost";
+        }
         withProfiles += !found.empty();
     }
     std::printf("%d kills, %lu rounds, %d with the database set aside, %d with the profiles\n",
@@ -159,6 +182,17 @@ TEST(ImportCrash, AKillIntoADatabaseWithoutAFileLeavesNoneOrAllOfTheImport) {
     // The kills must have met imports half-way, or the test shows nothing.
     EXPECT_GT(setAside, kKills / 10);
 }
+
+const WithoutFileCase kWithoutFileCases[] = {
+    {"NothingBeside", "fresh", false},
+    {"ALibraryBackupBeside", "fresh-beside-backup", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(ImportCrash, AKillIntoADatabaseWithoutAFile,
+                         testing::ValuesIn(kWithoutFileCases),
+                         [](const testing::TestParamInfo<WithoutFileCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Imports into the two databases, and into one database from two processes, side by side: each
 // gives what it would give alone.

@@ -5,9 +5,11 @@
 //     rounds done is published in the mapping. Runs until it is killed.
 //   import_worker exports <progress mapping> <first round> <container>...
 //     As crash, through Wlan_VoIP_ImportQoSProfiles of the installed Corvanel.dll.
-//   import_worker fresh <progress mapping> <first round> <container>...
+//   import_worker fresh|fresh-beside-backup <progress mapping> <first round> <container>...
 //     As crash, into the IT administrator database over the scripted engine kept in files, whose
-//     file each round deletes first: every import goes into a database that has no file.
+//     file each round deletes first: every import goes into a database that has no file. Beside
+//     a backup, each round first lays the library backup (LibraryBackupBeforeImports) when it is
+//     not there, so that it is there whenever the database has no file.
 //   import_worker call public|direct import|export <path>
 //     One call of that exported function of the installed Corvanel.dll; prints its result and
 //     exits with 0 when it gave 0, else 1.
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "store/DatabaseBackup.h"
 #include "store/ITProfileDbController.h"
 #include "tests/store/ContainerTestSupport.h"
 #include "tests/store/ScriptedEngine.h"
@@ -77,14 +80,26 @@ int Crash(int argc, char** argv) {
     });
 }
 
-int IntoDatabasesWithoutFile(int argc, char** argv) {
+// Whole or not at all: written beside, then renamed into place.
+bool LayWhole(const std::string& path, const storetest::Bytes& bytes) {
+    const std::string beside = path + ".new";
+    return storetest::WriteBytes(beside, bytes) &&
+           MoveFileExA(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+int IntoDatabasesWithoutFile(int argc, char** argv, bool besideBackup) {
     if (!storetest::ScriptedEngine::Load()) return kSetUp;
     storetest::ScriptedEngine::KeepInFiles();
     std::string path;
     if (!CProfileDbController::GetITAdminDatabasePath(path)) return kSetUp;
+    const std::string backup = path + DB_LIBRARY_BACKUP_SUFFIX;
     auto controller = SetUp(true);
     if (!controller) return kSetUp;
     return ImportRounds(argc, argv, [&](const char* container) {
+        if (besideBackup && GetFileAttributesA(backup.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            !LayWhole(backup, storetest::LibraryBackupBeforeImports())) {
+            return int(kSetUp);
+        }
         DeleteFileA(path.c_str());
         if (controller->Open(DB_OPEN_TIMEOUT_MS) != 0) return int(kLock);
         controller->ImportDatabase(container, 1);
@@ -151,7 +166,10 @@ int main(int argc, char** argv) {
     testsupport::LoadInstalledSuite();
     if (argc >= 5 && std::strcmp(argv[1], "crash") == 0) return Crash(argc, argv);
     if (argc >= 5 && std::strcmp(argv[1], "fresh") == 0) {
-        return IntoDatabasesWithoutFile(argc, argv);
+        return IntoDatabasesWithoutFile(argc, argv, false);
+    }
+    if (argc >= 5 && std::strcmp(argv[1], "fresh-beside-backup") == 0) {
+        return IntoDatabasesWithoutFile(argc, argv, true);
     }
     if (argc >= 5 && std::strcmp(argv[1], "exports") == 0) return ThroughExports(argc, argv);
     if (argc == 5 && std::strcmp(argv[1], "call") == 0) return Call(argv);
