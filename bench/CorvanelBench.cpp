@@ -50,33 +50,52 @@ unsigned long Count(const CorvanelApi& api) {
     return count;
 }
 
-// The count first: the list writes one record per profile, as many as the count reported.
+unsigned long CreateOne(const CorvanelApi& api) {
+    WLAN_VOIP_QOS_PROFILE created = NewProfile();
+    Succeeds(api.Create(&created), "Wlan_VoIP_CreateQoSProfile");
+    return created.ProfileID;
+}
+
+void DeleteOne(const CorvanelApi& api, unsigned long id) {
+    Succeeds(api.Delete(id), "Wlan_VoIP_DeleteQoSProfile");
+}
+
+// The array that a caller lists into, one record per profile, as many as the count reported.
+class ListArray {
+public:
+    explicit ListArray(unsigned long size) : m_records(size) {
+        for (auto& record : m_records) m_elements.push_back(&record);
+    }
+    ListArray(const ListArray&) = delete;
+    ListArray& operator=(const ListArray&) = delete;
+
+    void ListInto(const CorvanelApi& api) {
+        Succeeds(api.List(m_elements.data()), "Wlan_VoIP_QueryQoSProfiles");
+    }
+    void CheckFilled() const {
+        if (m_records.back().ProfileID == 0) Fail("listing every profile");
+    }
+
+private:
+    std::vector<WLAN_VOIP_QOS_PROFILE> m_records;
+    std::vector<WLAN_VOIP_QOS_PROFILE*> m_elements;
+};
+
 bench::FloorFigures Measure(const CorvanelApi& api, const std::string& database, int repetitions) {
     const unsigned long profiles = Count(api);
-    std::vector<WLAN_VOIP_QOS_PROFILE> records(profiles);
-    std::vector<WLAN_VOIP_QOS_PROFILE*> elements;
-    for (auto& record : records) elements.push_back(&record);
-
-    WLAN_VOIP_QOS_PROFILE created{};
+    ListArray array(profiles);
+    unsigned long created = 0;
     const bench::FloorFigures figures = bench::MeasureAgainstFloors(
-        profiles, database, database + ".floor", repetitions,
-        [&] {
-            created = NewProfile();
-            Succeeds(api.Create(&created), "Wlan_VoIP_CreateQoSProfile");
-        },
-        [&] { Succeeds(api.Delete(created.ProfileID), "Wlan_VoIP_DeleteQoSProfile"); },
-        [&] { Succeeds(api.List(elements.data()), "Wlan_VoIP_QueryQoSProfiles"); });
-    if (records.back().ProfileID == 0) Fail("listing every profile");
+        profiles, database, database + ".floor", repetitions, [&] { created = CreateOne(api); },
+        [&] { DeleteOne(api, created); }, [&] { array.ListInto(api); });
+    array.CheckFilled();
     return figures;
 }
 
 // Creates profiles until the database holds `profiles`; returns the seconds it took.
 double GrowTo(const CorvanelApi& api, unsigned long profiles) {
     const double start = Now();
-    for (unsigned long count = Count(api); count < profiles; ++count) {
-        WLAN_VOIP_QOS_PROFILE profile = NewProfile();
-        Succeeds(api.Create(&profile), "Wlan_VoIP_CreateQoSProfile");
-    }
+    for (unsigned long count = Count(api); count < profiles; ++count) CreateOne(api);
     return Now() - start;
 }
 
