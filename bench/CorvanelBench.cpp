@@ -2,9 +2,10 @@
 // database at 28 and 1,000 profiles, against floors measured in the same run in the database's
 // own folder: for a create, the durable write of a file of the database's size (write it beside,
 // flush it, rename it over the old one), which any change of the file must do; for a listing,
-// reading that file (open, read, close). Also what a new process's first call costs, in which the
-// settings and database libraries are bound, the module state is built and the database key is
-// derived.
+// reading that file (open, read, close). Then a create, a count and a list against the system
+// calls that each must make (bench/RequiredCalls.h).
+// Also what a new process's first call costs, in which the settings and database libraries are
+// bound, the module state is built and the database key is derived.
 //   scripts/wine-run --template build/wine/suite build/tests/corvanel_bench.exe [repetitions]
 #include <windows.h>
 
@@ -17,6 +18,7 @@
 
 #include "Corvanel.h"
 #include "bench/BenchSupport.h"
+#include "bench/RequiredCalls.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CorvanelModule.h"
 #include "tests/support/Installation.h"
@@ -90,6 +92,67 @@ bench::FloorFigures Measure(const CorvanelApi& api, const std::string& database,
         [&] { DeleteOne(api, created); }, [&] { array.ListInto(api); });
     array.CheckFilled();
     return figures;
+}
+
+// One kind of call timed against its floor, run in turn with it.
+struct Against {
+    std::vector<double> library, floor;
+
+    template <typename Floor, typename Library>
+    void Round(Floor&& floorCall, Library&& libraryCall) {
+        double start = Now();
+        floorCall();
+        floor.push_back(Now() - start);
+        start = Now();
+        libraryCall();
+        library.push_back(Now() - start);
+    }
+    double Ratio() const { return Median(library) / Median(floor); }
+};
+
+struct CallFigures {
+    unsigned long records;
+    Against create, count, list;
+};
+
+// Rounds of: the floor's create, a create, its undo (untimed, so that every round finds the same
+// database), the floor's count, a count, the floor's list, a list. One floor call, one library
+// call, so that a busy machine weighs on both alike.
+CallFigures MeasureAgainstRequiredCalls(const CorvanelApi& api, const std::string& database,
+                                        int repetitions) {
+    CallFigures figures{Count(api), {}, {}, {}};
+    ListArray array(figures.records);
+    bench::RequiredCalls calls(database, database + ".calls");
+    unsigned long created = 0;
+    unsigned long counted = 0;
+    for (int i = 0; i < repetitions; ++i) {
+        figures.create.Round([&] { calls.Create(); }, [&] { created = CreateOne(api); });
+        DeleteOne(api, created);
+        figures.count.Round([&] { calls.Count(); }, [&] { counted = Count(api); });
+        figures.list.Round([&] { calls.List(); }, [&] { array.ListInto(api); });
+    }
+    if (counted != figures.records) Fail("counting every profile");
+    array.CheckFilled();
+    return figures;
+}
+
+void PrintRequiredCallsHeader() {
+    std::printf("%8s | %9s %8s %5s %7s | %8s %8s %5s %7s | %7s %8s %5s %7s\n", "profiles",
+                "create ms", "calls ms", "ratio", "fastest", "count ms", "calls ms", "ratio",
+                "fastest", "list ms", "calls ms", "ratio", "fastest");
+}
+
+void PrintAgainst(int width, const Against& a) {
+    std::printf(" | %*.3f %8.3f %5.2f %7.2f", width, Median(a.library) * 1e3, Median(a.floor) * 1e3,
+                a.Ratio(), bench::Fastest(a.library) / bench::Fastest(a.floor));
+}
+
+void PrintRequiredCallsFigures(const CallFigures& f) {
+    std::printf("%8lu", f.records);
+    PrintAgainst(9, f.create);
+    PrintAgainst(8, f.count);
+    PrintAgainst(7, f.list);
+    std::printf("\n");
 }
 
 // Creates profiles until the database holds `profiles`; returns the seconds it took.
@@ -186,11 +249,21 @@ int main(int argc, char** argv) {
     bench::PrintFloorHeader("profiles");
     const bench::FloorFigures small = Measure(api, database, repetitions);
     bench::PrintFloorFigures(small);
+    const CallFigures smallCalls = MeasureAgainstRequiredCalls(api, database, repetitions);
     const FirstCall firstSmall = MeasureFirstCall(folder);
     const double growth = GrowTo(api, 1000);
     const bench::FloorFigures large = Measure(api, database, repetitions);
     bench::PrintFloorFigures(large);
+    const CallFigures largeCalls = MeasureAgainstRequiredCalls(api, database, repetitions);
     const FirstCall firstLarge = MeasureFirstCall(folder);
+
+    std::printf(
+        "\nagainst the calls each must make, made directly in turn with the library's: the\n"
+        "availability, feature set and install folder reads, the module's attributes, the lock,\n"
+        "the database read, a create's durable write, a list's trace line, the unlock\n");
+    PrintRequiredCallsHeader();
+    PrintRequiredCallsFigures(smallCalls);
+    PrintRequiredCallsFigures(largeCalls);
     std::printf("aims: create at most 2x its floor, list at most 5x its floor\n\n");
 
     std::printf("first call of this process, which created the database with its %lu default "
