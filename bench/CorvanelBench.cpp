@@ -3,7 +3,8 @@
 // own folder: for a create, the durable write of a file of the database's size (write it beside,
 // flush it, rename it over the old one), which any change of the file must do; for a listing,
 // reading that file (open, read, close). Then a create, a count and a list against the system
-// calls that each must make (bench/RequiredCalls.h).
+// calls that each must make (bench/RequiredCalls.h), which is what the library is held to: the
+// file floors alone leave out the registry reads, the lock and the trace that no build can skip.
 // Also what a new process's first call costs, in which the settings and database libraries are
 // bound, the module state is built and the database key is derived.
 //   scripts/wine-run --template build/wine/suite build/tests/corvanel_bench.exe [repetitions]
@@ -33,6 +34,8 @@ using testsupport::CorvanelModule;
 
 constexpr char kFirstCallSwitch[] = "--first-call";
 constexpr int kFirstCallRuns = 5;
+// What the library is held to: each call within this of the calls it must make, at 28 profiles.
+constexpr double kAimOverRequiredCalls = 1.3;
 
 void Succeeds(unsigned long result, const char* what) {
     if (result != PROFILE_S_OK) Fail(what);
@@ -264,7 +267,9 @@ int main(int argc, char** argv) {
     PrintRequiredCallsHeader();
     PrintRequiredCallsFigures(smallCalls);
     PrintRequiredCallsFigures(largeCalls);
-    std::printf("aims: create at most 2x its floor, list at most 5x its floor\n\n");
+    std::printf("aim: create, count and list each within %.1fx of the calls it must make, at %lu "
+                "profiles\n\n",
+                kAimOverRequiredCalls, smallCalls.records);
 
     std::printf("first call of this process, which created the database with its %lu default "
                 "profiles: %.1f ms\n",
