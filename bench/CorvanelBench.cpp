@@ -263,7 +263,8 @@ int main(int argc, char** argv) {
     std::printf(
         "\nagainst the calls each must make, made directly in turn with the library's: the\n"
         "availability, feature set and install folder reads, the module's attributes, the lock,\n"
-        "the database read, a create's durable write, a list's trace line, the unlock\n");
+        "the probes for an unfinished import's files, the database read, a create's durable\n"
+        "write, a list's trace line, the unlock\n");
     PrintRequiredCallsHeader();
     PrintRequiredCallsFigures(smallCalls);
     PrintRequiredCallsFigures(largeCalls);

@@ -5,15 +5,16 @@
 //   the installation: the install folder item read, Corvanel.dll's attributes queried;
 //   the database lock: LockFileEx on the lock file, which stays open between calls (the library
 //     opens it once and keeps it, so a per-call open and close would be no floor);
+//   the two probes for the set-aside files of an import that did not finish, which every open
+//     must make before the database is read;
 //   the database read: open, size, read whole, close;
 //   for a create, the durable write: a file of the database's size written beside, flushed and
 //     renamed over the old one;
 //   for a list, the one trace line its end writes: the log folder read from the registry, the
 //     local time, the log opened for appending, one write, closed;
 //   UnlockFileEx, and the call lock let go.
-// Left out as the library's own choices: decryption and encryption and the random nonce, the
-// two probes at every open for files left by an import that did not finish, and the backup link
-// that the database library makes at every change.
+// Left out as the library's own choices: decryption and encryption and the random nonce, and the
+// backup link that the database library makes at every change.
 #include "bench/RequiredCalls.h"
 
 #include <cstdio>
@@ -117,6 +118,10 @@ void RequiredCalls::Begin() {
     Require(LockFileEx(m_lockFile, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                        &at) != FALSE,
             "floor lock");
+    for (const char* setAside : {".tit", ".bak.tit"}) {
+        Require(GetFileAttributesA((m_floorPath + setAside).c_str()) == INVALID_FILE_ATTRIBUTES,
+                "floor probe for set-aside files");
+    }
     win32::UniqueFile file(CreateFileA(m_floorPath.c_str(), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
