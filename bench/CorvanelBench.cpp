@@ -2,9 +2,11 @@
 // database at 28 and 1,000 profiles, against floors measured in the same run in the database's
 // own folder: for a create, the durable write of a file of the database's size (write it beside,
 // flush it, rename it over the old one), which any change of the file must do; for a listing,
-// reading that file (open, read, close). Also what a new process's first call costs, in which the
-// settings and database libraries are bound, the module state is built and the database key is
-// derived.
+// reading that file (open, read, close). Then a create, a count and a list against the system
+// calls that each must make (bench/RequiredCalls.h), which is what the library is held to: the
+// file floors alone leave out the registry reads, the lock and the trace that no build can skip.
+// Also what a new process's first call costs, in which the settings and database libraries are
+// bound, the module state is built and the database key is derived.
 //   scripts/wine-run --template build/wine/suite build/tests/corvanel_bench.exe [repetitions]
 #include <windows.h>
 
@@ -17,6 +19,7 @@
 
 #include "Corvanel.h"
 #include "bench/BenchSupport.h"
+#include "bench/RequiredCalls.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CorvanelModule.h"
 #include "tests/support/Installation.h"
@@ -31,6 +34,8 @@ using testsupport::CorvanelModule;
 
 constexpr char kFirstCallSwitch[] = "--first-call";
 constexpr int kFirstCallRuns = 5;
+// What the library is held to: each call within this of the calls it must make, at 28 profiles.
+constexpr double kAimOverRequiredCalls = 1.3;
 
 void Succeeds(unsigned long result, const char* what) {
     if (result != PROFILE_S_OK) Fail(what);
@@ -50,33 +55,113 @@ unsigned long Count(const CorvanelApi& api) {
     return count;
 }
 
-// The count first: the list writes one record per profile, as many as the count reported.
+unsigned long CreateOne(const CorvanelApi& api) {
+    WLAN_VOIP_QOS_PROFILE created = NewProfile();
+    Succeeds(api.Create(&created), "Wlan_VoIP_CreateQoSProfile");
+    return created.ProfileID;
+}
+
+void DeleteOne(const CorvanelApi& api, unsigned long id) {
+    Succeeds(api.Delete(id), "Wlan_VoIP_DeleteQoSProfile");
+}
+
+// The array that a caller lists into, one record per profile, as many as the count reported.
+class ListArray {
+public:
+    explicit ListArray(unsigned long size) : m_records(size) {
+        for (auto& record : m_records) m_elements.push_back(&record);
+    }
+    ListArray(const ListArray&) = delete;
+    ListArray& operator=(const ListArray&) = delete;
+
+    void ListInto(const CorvanelApi& api) {
+        Succeeds(api.List(m_elements.data()), "Wlan_VoIP_QueryQoSProfiles");
+    }
+    void CheckFilled() const {
+        if (m_records.back().ProfileID == 0) Fail("listing every profile");
+    }
+
+private:
+    std::vector<WLAN_VOIP_QOS_PROFILE> m_records;
+    std::vector<WLAN_VOIP_QOS_PROFILE*> m_elements;
+};
+
 bench::FloorFigures Measure(const CorvanelApi& api, const std::string& database, int repetitions) {
     const unsigned long profiles = Count(api);
-    std::vector<WLAN_VOIP_QOS_PROFILE> records(profiles);
-    std::vector<WLAN_VOIP_QOS_PROFILE*> elements;
-    for (auto& record : records) elements.push_back(&record);
-
-    WLAN_VOIP_QOS_PROFILE created{};
+    ListArray array(profiles);
+    unsigned long created = 0;
     const bench::FloorFigures figures = bench::MeasureAgainstFloors(
-        profiles, database, database + ".floor", repetitions,
-        [&] {
-            created = NewProfile();
-            Succeeds(api.Create(&created), "Wlan_VoIP_CreateQoSProfile");
-        },
-        [&] { Succeeds(api.Delete(created.ProfileID), "Wlan_VoIP_DeleteQoSProfile"); },
-        [&] { Succeeds(api.List(elements.data()), "Wlan_VoIP_QueryQoSProfiles"); });
-    if (records.back().ProfileID == 0) Fail("listing every profile");
+        profiles, database, database + ".floor", repetitions, [&] { created = CreateOne(api); },
+        [&] { DeleteOne(api, created); }, [&] { array.ListInto(api); });
+    array.CheckFilled();
     return figures;
+}
+
+// One kind of call timed against its floor, run in turn with it.
+struct Against {
+    std::vector<double> library, floor;
+
+    template <typename Floor, typename Library>
+    void Round(Floor&& floorCall, Library&& libraryCall) {
+        double start = Now();
+        floorCall();
+        floor.push_back(Now() - start);
+        start = Now();
+        libraryCall();
+        library.push_back(Now() - start);
+    }
+    double Ratio() const { return Median(library) / Median(floor); }
+};
+
+struct CallFigures {
+    unsigned long records;
+    Against create, count, list;
+};
+
+// Rounds of: the floor's create, a create, its undo (untimed, so that every round finds the same
+// database), the floor's count, a count, the floor's list, a list. One floor call, one library
+// call, so that a busy machine weighs on both alike.
+CallFigures MeasureAgainstRequiredCalls(const CorvanelApi& api, const std::string& database,
+                                        int repetitions) {
+    CallFigures figures{Count(api), {}, {}, {}};
+    ListArray array(figures.records);
+    bench::RequiredCalls calls(database, database + ".calls");
+    unsigned long created = 0;
+    unsigned long counted = 0;
+    for (int i = 0; i < repetitions; ++i) {
+        figures.create.Round([&] { calls.Create(); }, [&] { created = CreateOne(api); });
+        DeleteOne(api, created);
+        figures.count.Round([&] { calls.Count(); }, [&] { counted = Count(api); });
+        figures.list.Round([&] { calls.List(); }, [&] { array.ListInto(api); });
+    }
+    if (counted != figures.records) Fail("counting every profile");
+    array.CheckFilled();
+    return figures;
+}
+
+void PrintRequiredCallsHeader() {
+    std::printf("%8s | %9s %8s %5s %7s | %8s %8s %5s %7s | %7s %8s %5s %7s\n", "profiles",
+                "create ms", "calls ms", "ratio", "fastest", "count ms", "calls ms", "ratio",
+                "fastest", "list ms", "calls ms", "ratio", "fastest");
+}
+
+void PrintAgainst(int width, const Against& a) {
+    std::printf(" | %*.3f %8.3f %5.2f %7.2f", width, Median(a.library) * 1e3, Median(a.floor) * 1e3,
+                a.Ratio(), bench::Fastest(a.library) / bench::Fastest(a.floor));
+}
+
+void PrintRequiredCallsFigures(const CallFigures& f) {
+    std::printf("%8lu", f.records);
+    PrintAgainst(9, f.create);
+    PrintAgainst(8, f.count);
+    PrintAgainst(7, f.list);
+    std::printf("\n");
 }
 
 // Creates profiles until the database holds `profiles`; returns the seconds it took.
 double GrowTo(const CorvanelApi& api, unsigned long profiles) {
     const double start = Now();
-    for (unsigned long count = Count(api); count < profiles; ++count) {
-        WLAN_VOIP_QOS_PROFILE profile = NewProfile();
-        Succeeds(api.Create(&profile), "Wlan_VoIP_CreateQoSProfile");
-    }
+    for (unsigned long count = Count(api); count < profiles; ++count) CreateOne(api);
     return Now() - start;
 }
 
@@ -167,12 +252,25 @@ int main(int argc, char** argv) {
     bench::PrintFloorHeader("profiles");
     const bench::FloorFigures small = Measure(api, database, repetitions);
     bench::PrintFloorFigures(small);
+    const CallFigures smallCalls = MeasureAgainstRequiredCalls(api, database, repetitions);
     const FirstCall firstSmall = MeasureFirstCall(folder);
     const double growth = GrowTo(api, 1000);
     const bench::FloorFigures large = Measure(api, database, repetitions);
     bench::PrintFloorFigures(large);
+    const CallFigures largeCalls = MeasureAgainstRequiredCalls(api, database, repetitions);
     const FirstCall firstLarge = MeasureFirstCall(folder);
-    std::printf("aims: create at most 2x its floor, list at most 5x its floor\n\n");
+
+    std::printf(
+        "\nagainst the calls each must make, made directly in turn with the library's: the\n"
+        "availability, feature set and install folder reads, the module's attributes, the lock,\n"
+        "the probes for an unfinished import's files, the database read, a create's durable\n"
+        "write, a list's trace line, the unlock\n");
+    PrintRequiredCallsHeader();
+    PrintRequiredCallsFigures(smallCalls);
+    PrintRequiredCallsFigures(largeCalls);
+    std::printf("aim: create, count and list each within %.1fx of the calls it must make, at %lu "
+                "profiles\n\n",
+                kAimOverRequiredCalls, smallCalls.records);
 
     std::printf("first call of this process, which created the database with its %lu default "
                 "profiles: %.1f ms\n",
