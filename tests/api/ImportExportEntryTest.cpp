@@ -114,8 +114,9 @@ class LongFolderEntry : public ImportExportEntry,
 
 TEST_P(LongFolderEntry, ExportedProfilesComeBack) {
     const storetest::LongFolderCase& c = GetParam();
-    const std::string target =
-        storetest::TargetOfLength(storetest::MakeLongFolder(c.folderLength), c.targetLength);
+    std::string folder;
+    ASSERT_TRUE(storetest::MakeLongFolder(c.folderLength, folder));
+    const std::string target = storetest::TargetOfLength(folder, c.targetLength);
     const Profiles defaults = storetest::DefaultProfileList();
     ASSERT_TRUE(SameProfiles(List(Public()), defaults));
 
@@ -205,7 +206,9 @@ TEST_F(ImportExportEntry, PathsAreCheckedBeforeTheLock) {
     const Trace invalidParameter{PROFILE_E_INVALID_PARAMETER, msg::kInvalidParameter};
     const Trace invalidData{PROFILE_E_INVALID_DATA, msg::kInvalidData};
     // An existing folder of 256 characters behind the drive, one more than the path test takes.
-    const std::string overLong = storetest::TargetOfLength(storetest::MakeLongFolder(258), 259);
+    std::string overLongFolder;
+    ASSERT_TRUE(storetest::MakeLongFolder(258, overLongFolder));
+    const std::string overLong = storetest::TargetOfLength(overLongFolder, 259);
     struct Case {
         const char* what;
         bool import;
