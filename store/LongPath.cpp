@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+constexpr std::wstring_view kNtPrefix = L"\\??\\";
 constexpr std::wstring_view kLongUncPrefix = L"\\\\?\\UNC\\";
 constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
 constexpr std::wstring_view kUncPrefix = L"\\\\";
@@ -49,8 +50,10 @@ std::wstring FullPath(const std::wstring& path) {
 std::wstring LongPathOf(const char* path) {
     if (!path) return {};
     const std::wstring wide = Widened(path);
-    // The long form is taken literally: there is nothing to resolve.
+    // The file functions hand both "\\?\" and "\??\" to the system as they stand, with nothing
+    // resolved; "\??\" is the system's own name for the same prefix.
     if (wide.empty() || StartsWith(wide, kLongPrefix)) return wide;
+    if (StartsWith(wide, kNtPrefix)) return Prefixed(kLongPrefix, wide, kNtPrefix.size());
     const std::wstring full = FullPath(wide);
     if (full.empty()) return {};
     if (StartsWith(full, kLongPrefix)) return full;

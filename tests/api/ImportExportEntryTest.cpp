@@ -158,6 +158,7 @@ const TargetSpelling kTargetSpellings[] = {
     {"Share", kShare + "share.qos", kShare, true},
     {"LongForm", "\\\\?\\" + kSpelled + "long.qos", kSpelled},
     {"DeviceForm", "\\\\.\\" + kSpelled + "device.qos", kSpelled},
+    {"NtForm", "\\??\\" + kSpelled + "nt.qos", kSpelled},
 };
 
 // Makes kShare under Wine: empty when it is there, else why the share case cannot run.

@@ -31,6 +31,8 @@ const LongPathCase kLongPathCases[] = {
     // Taken literally, dot levels and all.
     {"AlreadyLong", "\\\\?\\C:\\exchange\\.\\x.qos", L"\\\\?\\C:\\exchange\\.\\x.qos"},
     {"ShareAlreadyLong", "\\\\?\\UNC\\server\\share\\x.qos", L"\\\\?\\UNC\\server\\share\\x.qos"},
+    {"NtForm", "\\??\\C:\\exchange\\.\\x.qos", L"\\\\?\\C:\\exchange\\.\\x.qos"},
+    {"ShareInNtForm", "\\??\\UNC\\server\\share\\x.qos", L"\\\\?\\UNC\\server\\share\\x.qos"},
     {"DeviceForm", "\\\\.\\C:\\exchange\\x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
     {"BeyondMaxPath", "C:\\" + std::string(300, 'x'), L"\\\\?\\C:\\" + std::wstring(300, L'x')},
     // Code page 1252 puts the euro sign at 0x80.
