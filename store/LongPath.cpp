@@ -23,12 +23,14 @@ std::wstring Prefixed(std::wstring_view prefix, std::wstring_view text, size_t l
     return result;
 }
 
-// As the ANSI file functions read it, so that a double-byte character is never split.
+// As the ANSI file functions read it now: in the code page that the process set them to
+// (SetFileApisToOEM), and so that a double-byte character is never split.
 std::wstring Widened(const char* path) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+    const UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+    const int size = MultiByteToWideChar(codePage, 0, path, -1, nullptr, 0);
     if (size <= 1) return {};
     std::wstring wide(static_cast<size_t>(size), L'\0');
-    if (MultiByteToWideChar(CP_ACP, 0, path, -1, &wide[0], size) != size) return {};
+    if (MultiByteToWideChar(codePage, 0, path, -1, &wide[0], size) != size) return {};
     wide.resize(static_cast<size_t>(size) - 1);
     return wide;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
-// The full path of path (text of the ANSI code page) in the long form; empty when it cannot be
-// made. A path already in that form is kept as it is.
+// The full path of path in the long form; empty when it cannot be made. path is text in the code
+// page that the ANSI file functions read now (AreFileApisANSI). A path already in that form is
+// kept as it is.
 std::wstring LongPathOf(const char* path);

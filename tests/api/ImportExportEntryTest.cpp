@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -21,6 +22,7 @@
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CorvanelModule.h"
+#include "tests/support/FileApiCodePage.h"
 #include "tests/support/Installation.h"
 #include "tests/support/TraceLog.h"
 #include "win32/UniqueHandle.h"
@@ -141,6 +143,7 @@ struct TargetSpelling {
     std::string target;
     std::string folder;  // where the staged file is made, in plain form
     bool share = false;  // on a share that the test makes first
+    bool oem = false;    // the file functions set to the OEM code page for export and import
 };
 
 void PrintTo(const TargetSpelling& c, std::ostream* os) { *os << c.name; }
@@ -159,6 +162,8 @@ const TargetSpelling kTargetSpellings[] = {
     {"LongForm", "\\\\?\\" + kSpelled + "long.qos", kSpelled},
     {"DeviceForm", "\\\\.\\" + kSpelled + "device.qos", kSpelled},
     {"NtForm", "\\??\\" + kSpelled + "nt.qos", kSpelled},
+    // 0x80 is the euro sign in code page 1252 and C with cedilla in code page 437.
+    {"OemCodePage", kSpelled + "\x80" "oem.qos", kSpelled, false, true},
 };
 
 // Makes kShare under Wine: empty when it is there, else why the share case cannot run.
@@ -198,7 +203,13 @@ protected:
             const std::string skip = MakeShare();
             if (!skip.empty()) GTEST_SKIP() << skip;
         }
+        if (GetParam().oem) {
+            if (GetACP() == GetOEMCP()) GTEST_SKIP() << "ANSI and OEM code page " << GetACP();
+            m_oem.emplace();
+        }
     }
+
+    std::optional<testsupport::OemFileApis> m_oem;
 };
 
 TEST_P(TargetSpellingEntry, ExportLandsWhereTheSameTextOpensAndImportsBack) {

@@ -3,9 +3,11 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "store/LongPath.h"
+#include "tests/support/FileApiCodePage.h"
 
 namespace {
 
@@ -13,7 +15,8 @@ struct LongPathCase {
     const char* name;
     std::string path;
     std::wstring longPath;
-    unsigned codePage = 0;  // the ANSI code page the case needs, 0 for any
+    unsigned codePage = 0;  // the code page the case needs the file functions to read in, 0 for any
+    bool oem = false;       // the file functions set to the OEM code page
 };
 
 void PrintTo(const LongPathCase& c, std::ostream* os) { *os << c.name; }
@@ -37,6 +40,9 @@ const LongPathCase kLongPathCases[] = {
     {"BeyondMaxPath", "C:\\" + std::string(300, 'x'), L"\\\\?\\C:\\" + std::wstring(300, L'x')},
     // Code page 1252 puts the euro sign at 0x80.
     {"BeyondAscii", "C:\\exchange\\\x80" "uro.qos", L"\\\\?\\C:\\exchange\\\u20ACuro.qos", 1252},
+    // Code page 437 puts C with cedilla there.
+    {"BeyondAsciiInOem", "C:\\exchange\\\x80" "uro.qos", L"\\\\?\\C:\\exchange\\\u00C7uro.qos", 437,
+     true},
     {"Empty", "", L""},
 };
 
@@ -50,8 +56,11 @@ protected:
 
 TEST_P(LongPaths, AreFullAndPrefixed) {
     const LongPathCase& c = GetParam();
-    if (c.codePage && GetACP() != c.codePage) {
-        GTEST_SKIP() << "code page " << GetACP() << ", not " << c.codePage;
+    std::optional<testsupport::OemFileApis> oem;
+    if (c.oem) oem.emplace();
+    const unsigned codePage = AreFileApisANSI() ? GetACP() : GetOEMCP();
+    if (c.codePage && codePage != c.codePage) {
+        GTEST_SKIP() << "code page " << codePage << ", not " << c.codePage;
     }
     EXPECT_EQ(LongPathOf(c.path.c_str()), c.longPath);
 }
