@@ -16,6 +16,15 @@ bool StartsWith(std::wstring_view text, std::wstring_view start) {
     return text.substr(0, start.size()) == start;
 }
 
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "\\.\" or "\\?\", either separator in each place: a path that names a device or a file below
+// one, and keeps that form in its full path.
+bool IsDeviceForm(std::wstring_view path) {
+    return path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
+           (path[2] == L'.' || path[2] == L'?') && IsSeparator(path[3]);
+}
+
 // text with its first `length` characters replaced by prefix.
 std::wstring Prefixed(std::wstring_view prefix, std::wstring_view text, size_t length = 0) {
     std::wstring result(prefix);
@@ -58,6 +67,9 @@ std::wstring LongPathOf(const char* path) {
     if (StartsWith(wide, kNtPrefix)) return Prefixed(kLongPrefix, wide, kNtPrefix.size());
     const std::wstring full = FullPath(wide);
     if (full.empty()) return {};
+    // A DOS device name ("C:\folder\nul.qos" is "\\.\nul") names no file in its folder and has
+    // no long form with a folder to stage in: the text is used as the file functions read it.
+    if (StartsWith(full, kDevicePrefix) && !IsDeviceForm(wide)) return wide;
     if (StartsWith(full, kLongPrefix)) return full;
     // "\\.\" names the same objects as "\\?\"; only the latter is free of the length limit.
     if (StartsWith(full, kDevicePrefix)) return Prefixed(kLongPrefix, full, kDevicePrefix.size());

@@ -1,4 +1,5 @@
-// The long form of the paths that an export is given.
+// The long form of the paths that an export is given, and the staging beside a target that has
+// none.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -7,7 +8,9 @@
 #include <string>
 
 #include "store/LongPath.h"
+#include "store/StagedFile.h"
 #include "tests/support/FileApiCodePage.h"
+#include "win32/UniqueHandle.h"
 
 namespace {
 
@@ -37,6 +40,12 @@ const LongPathCase kLongPathCases[] = {
     {"NtForm", "\\??\\C:\\exchange\\.\\x.qos", L"\\\\?\\C:\\exchange\\.\\x.qos"},
     {"ShareInNtForm", "\\??\\UNC\\server\\share\\x.qos", L"\\\\?\\UNC\\server\\share\\x.qos"},
     {"DeviceForm", "\\\\.\\C:\\exchange\\x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
+    // A DOS device name is no file in its folder: the text stays as the file functions read it.
+    {"DeviceName", "C:\\exchange\\NUL", L"C:\\exchange\\NUL"},
+    {"DeviceNameWithExtension", "C:/exchange/nul.qos", L"C:/exchange/nul.qos"},
+    {"DeviceNameInTheCurrentFolder", "con.qos", L"con.qos"},
+    // Below the device form, the same name is a file.
+    {"DeviceNameInDeviceForm", "\\\\.\\C:\\exchange\\nul.qos", L"\\\\?\\C:\\exchange\\nul.qos"},
     {"BeyondMaxPath", "C:\\" + std::string(300, 'x'), L"\\\\?\\C:\\" + std::wstring(300, L'x')},
     // Code page 1252 puts the euro sign at 0x80.
     {"BeyondAscii", "C:\\exchange\\\x80" "uro.qos", L"\\\\?\\C:\\exchange\\\u20ACuro.qos", 1252},
@@ -71,5 +80,22 @@ INSTANTIATE_TEST_SUITE_P(Paths, LongPaths, testing::ValuesIn(kLongPathCases),
                          });
 
 TEST(LongPathWithoutPath, IsEmpty) { EXPECT_EQ(LongPathOf(nullptr), L""); }
+
+// As the ANSI functions did for a target named like a DOS device: the staged file is made in the
+// caller's folder part, the rename onto the device fails, and nothing is left.
+TEST(DeviceNameTargets, AreStagedInTheCallersFolderAndNeverTakeTheirName) {
+    CreateDirectoryA("C:\\exchange", nullptr);
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\exchange"));
+    const char* const staged = "C:\\exchange\\export.*";
+    for (const char* target : {"C:\\exchange\\nul.qos", "C:/exchange/NUL", "nul.qos"}) {
+        SCOPED_TRACE(target);
+        StagedFile file;
+        ASSERT_TRUE(file.Create(target));
+        WIN32_FIND_DATAA found;
+        EXPECT_TRUE(win32::UniqueFindHandle(FindFirstFileA(staged, &found)));
+        EXPECT_FALSE(file.Commit());
+        EXPECT_FALSE(win32::UniqueFindHandle(FindFirstFileA(staged, &found)));
+    }
+}
 
 }  // namespace
