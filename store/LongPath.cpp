@@ -12,6 +12,10 @@ constexpr std::wstring_view kLongUncPrefix = L"\\\\?\\UNC\\";
 constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
 constexpr std::wstring_view kUncPrefix = L"\\\\";
 
+// The ANSI file functions read a path into room for MAX_PATH characters and refuse a longer one
+// (ERROR_FILENAME_EXCED_RANGE), so that they open nothing for it.
+constexpr size_t kAnsiPathLength = MAX_PATH;
+
 bool StartsWith(std::wstring_view text, std::wstring_view start) {
     return text.substr(0, start.size()) == start;
 }
@@ -61,6 +65,7 @@ std::wstring FullPath(const std::wstring& path) {
 std::wstring LongPathOf(const char* path) {
     if (!path) return {};
     const std::wstring wide = Widened(path);
+    if (wide.size() > kAnsiPathLength) return {};
     // The file functions hand both "\\?\" and "\??\" to the system as they stand, with nothing
     // resolved; "\??\" is the system's own name for the same prefix.
     if (wide.empty() || StartsWith(wide, kLongPrefix)) return wide;

@@ -8,5 +8,5 @@
 // or, for a DOS device name such as "C:\folder\nul.qos", whose long form "\\?\nul" lies in no
 // folder, path itself, widened. path is text in the code page that the ANSI file functions read
 // now (AreFileApisANSI). A path in the long form, "\\?\" or the system's own "\??\", is taken as
-// it stands. Empty when it cannot be made.
+// it stands. Empty when it cannot be made, and for a path longer than CreateFileA takes.
 std::wstring LongPathOf(const char* path);

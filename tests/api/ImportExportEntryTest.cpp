@@ -158,6 +158,8 @@ const TargetSpelling kTargetSpellings[] = {
     {"Relative", "..\\spelled\\relative.qos", kSpelled},
     {"DriveRelative", "C:drive-relative.qos", kSpelled},
     {"Slashes", "C:/exchange/spelled/slashes.qos", kSpelled},
+    // The longest target that CreateFileA takes.
+    {"MaxPath", kSpelled + std::string(MAX_PATH - kSpelled.size() - 4, 'm') + ".qos", kSpelled},
     {"Share", kShare + "share.qos", kShare, true},
     {"LongForm", "\\\\?\\" + kSpelled + "long.qos", kSpelled},
     {"DeviceForm", "\\\\.\\" + kSpelled + "device.qos", kSpelled},
@@ -267,6 +269,9 @@ TEST_F(ImportExportEntry, FailedImportsAndExportsGiveEFail) {
          {{PROFILE_E_READ_FAILED, msg::kImportFailed}}},
         {"an import from a folder", true, folder, {}},
         {"an export onto a folder", false, folder, {}},
+        // The path test takes it; CreateFileA does not.
+        {"an export to a target longer than MAX_PATH", false,
+         kFolder + std::string(250, 'n') + ".qos", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -46,7 +46,9 @@ const LongPathCase kLongPathCases[] = {
     {"DeviceNameInTheCurrentFolder", "con.qos", L"con.qos"},
     // Below the device form, the same name is a file.
     {"DeviceNameInDeviceForm", "\\\\.\\C:\\exchange\\nul.qos", L"\\\\?\\C:\\exchange\\nul.qos"},
-    {"BeyondMaxPath", "C:\\" + std::string(300, 'x'), L"\\\\?\\C:\\" + std::wstring(300, L'x')},
+    {"MaxPath", "C:\\" + std::string(257, 'x'), L"\\\\?\\C:\\" + std::wstring(257, L'x')},
+    // CreateFileA takes no longer path, and so opens nothing for it.
+    {"BeyondMaxPath", "C:\\" + std::string(258, 'x'), L""},
     // Code page 1252 puts the euro sign at 0x80.
     {"BeyondAscii", "C:\\exchange\\\x80" "uro.qos", L"\\\\?\\C:\\exchange\\\u20ACuro.qos", 1252},
     // Code page 437 puts C with cedilla there.
