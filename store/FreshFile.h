@@ -7,9 +7,9 @@
 #include "win32/UniqueHandle.h"
 
 // Creates folder + stem + "." + <process id> + "." + <sequence> + extension (hexadecimal numbers),
-// open for writing without sharing. folder is in the long form (see LongPath.h) and ends in a
-// backslash, so that the name fits wherever the folder does. An empty handle when the file
-// cannot be made; path then is empty.
+// open for writing without sharing. folder is as LongPathOf gives it (see LongPath.h), up to and
+// including its last separator, so that in the long form the name fits wherever the folder does;
+// empty for the current folder. An empty handle when the file cannot be made; path then is empty.
 win32::UniqueFile CreateFreshFile(const std::wstring& folder, const wchar_t* stem,
                                   const wchar_t* extension, std::wstring& path);
 

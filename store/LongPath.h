@@ -4,6 +4,9 @@
 
 #include <string>
 
-// The full path of path (text of the ANSI code page) in the long form; empty when it cannot be
-// made. A path already in that form is kept as it is.
+// What CreateFileA opens for path, named for the wide functions: its full path in the long form;
+// or, for a DOS device name such as "C:\folder\nul.qos", whose long form "\\?\nul" lies in no
+// folder, path itself, widened. path is text in the code page that the ANSI file functions read
+// now (AreFileApisANSI). A path in the long form, "\\?\" or the system's own "\??\", is taken as
+// it stands. Empty when it cannot be made, and for a path longer than CreateFileA takes.
 std::wstring LongPathOf(const char* path);

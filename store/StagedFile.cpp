@@ -1,5 +1,7 @@
 #include "store/StagedFile.h"
 
+#include <shlwapi.h>
+
 #include "store/FreshFile.h"
 #include "store/LongPath.h"
 
@@ -10,11 +12,12 @@ bool StagedFile::Create(const char* target) {
     if (!target || !*target) return false;
     // The long form lets the staged name, longer than the target's own, fit beside any target
     // that the ANSI functions reach. The rename into place stays within one folder, and so
-    // within one volume.
+    // within one volume. The folder part as the shell splits it (either separator), also for a
+    // target that keeps the caller's spelling.
     std::wstring full = LongPathOf(target);
-    const size_t folderEnd = full.rfind(L'\\');
-    if (folderEnd == std::wstring::npos || folderEnd + 1 == full.size()) return false;
-    m_file = CreateFreshFile(full.substr(0, folderEnd + 1), L"export", L".tmp", m_path);
+    const size_t name = static_cast<size_t>(PathFindFileNameW(full.c_str()) - full.c_str());
+    if (name == full.size() || full.back() == L'\\' || full.back() == L'/') return false;
+    m_file = CreateFreshFile(full.substr(0, name), L"export", L".tmp", m_path);
     if (!m_file) return false;
     m_target = std::move(full);
     return true;

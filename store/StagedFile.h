@@ -16,8 +16,8 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // Makes the file beside target (text of the ANSI code page), open for writing without
-    // sharing; false when it cannot.
+    // Makes the file beside target (text as the ANSI file functions read it now), open for
+    // writing without sharing; false when it cannot.
     bool Create(const char* target);
     HANDLE Handle() const { return m_file.get(); }
 

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,8 +22,10 @@
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CorvanelModule.h"
+#include "tests/support/FileApiCodePage.h"
 #include "tests/support/Installation.h"
 #include "tests/support/TraceLog.h"
+#include "win32/UniqueHandle.h"
 
 namespace {
 
@@ -114,8 +118,9 @@ class LongFolderEntry : public ImportExportEntry,
 
 TEST_P(LongFolderEntry, ExportedProfilesComeBack) {
     const storetest::LongFolderCase& c = GetParam();
-    const std::string target =
-        storetest::TargetOfLength(storetest::MakeLongFolder(c.folderLength), c.targetLength);
+    std::string folder;
+    ASSERT_TRUE(storetest::MakeLongFolder(c.folderLength, folder));
+    const std::string target = storetest::TargetOfLength(folder, c.targetLength);
     const Profiles defaults = storetest::DefaultProfileList();
     ASSERT_TRUE(SameProfiles(List(Public()), defaults));
 
@@ -128,6 +133,111 @@ TEST_P(LongFolderEntry, ExportedProfilesComeBack) {
 INSTANTIATE_TEST_SUITE_P(LongFolders, LongFolderEntry,
                          testing::ValuesIn(storetest::kLongFolderCases),
                          [](const testing::TestParamInfo<storetest::LongFolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The spellings of a target that the file functions take. Each export lands where CreateFileA
+// with the same text finds it, leaves nothing staged, and imports back.
+struct TargetSpelling {
+    const char* name;
+    std::string target;
+    std::string folder;  // where the staged file is made, in plain form
+    bool share = false;  // on a share that the test makes first
+    bool oem = false;    // the file functions set to the OEM code page for export and import
+};
+
+void PrintTo(const TargetSpelling& c, std::ostream* os) { *os << c.name; }
+
+const std::string kSpelled = kFolder + "spelled\\";
+// The share as Wine reaches it: the folder dosdevices\unc\<server>\<share> of the prefix.
+const std::string kShare = "\\\\peer\\exchange\\";
+
+const TargetSpelling kTargetSpellings[] = {
+    {"Drive", kSpelled + "drive.qos", kSpelled},
+    // The current folder is kSpelled.
+    {"Relative", "..\\spelled\\relative.qos", kSpelled},
+    {"DriveRelative", "C:drive-relative.qos", kSpelled},
+    {"Slashes", "C:/exchange/spelled/slashes.qos", kSpelled},
+    // The longest target that CreateFileA takes.
+    {"MaxPath", kSpelled + std::string(MAX_PATH - kSpelled.size() - 4, 'm') + ".qos", kSpelled},
+    {"Share", kShare + "share.qos", kShare, true},
+    {"LongForm", "\\\\?\\" + kSpelled + "long.qos", kSpelled},
+    {"DeviceForm", "\\\\.\\" + kSpelled + "device.qos", kSpelled},
+    {"NtForm", "\\??\\" + kSpelled + "nt.qos", kSpelled},
+    // 0x80 is the euro sign in code page 1252 and C with cedilla in code page 437.
+    {"OemCodePage", kSpelled + "\x80" "oem.qos", kSpelled, false, true},
+};
+
+// Makes kShare under Wine: empty when it is there, else why the share case cannot run.
+std::string MakeShare() {
+    using DosName = WCHAR*(CDECL*)(const char*);
+    const auto dosName = reinterpret_cast<DosName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    char prefix[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof(prefix));
+    if (!dosName || length == 0 || length >= sizeof(prefix)) {
+        return "no Wine prefix to put a share in";
+    }
+    struct HeapFreer {
+        void operator()(WCHAR* text) const { HeapFree(GetProcessHeap(), 0, text); }
+    };
+    const std::unique_ptr<WCHAR, HeapFreer> dos(
+        dosName((std::string(prefix) + "/dosdevices").c_str()));
+    if (!dos) return "the prefix has no DOS name";
+    std::wstring folder = dos.get();
+    for (const wchar_t* part : {L"\\unc", L"\\peer", L"\\exchange"}) {
+        folder += part;
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    return storetest::IsFolder(kShare) ? "" : "Wine reaches no share here";
+}
+
+class TargetSpellingEntry : public ImportExportEntry,
+                            public testing::WithParamInterface<TargetSpelling> {
+protected:
+    void SetUp() override {
+        ImportExportEntry::SetUp();
+        if (HasFatalFailure()) return;
+        CreateDirectoryA(kSpelled.c_str(), nullptr);
+        ASSERT_TRUE(storetest::IsFolder(kSpelled));
+        ASSERT_TRUE(SetCurrentDirectoryA(kSpelled.c_str()));
+        if (GetParam().share) {
+            const std::string skip = MakeShare();
+            if (!skip.empty()) GTEST_SKIP() << skip;
+        }
+        if (GetParam().oem) {
+            if (GetACP() == GetOEMCP()) GTEST_SKIP() << "ANSI and OEM code page " << GetACP();
+            m_oem.emplace();
+        }
+    }
+
+    std::optional<testsupport::OemFileApis> m_oem;
+};
+
+TEST_P(TargetSpellingEntry, ExportLandsWhereTheSameTextOpensAndImportsBack) {
+    const TargetSpelling& c = GetParam();
+    const Profiles defaults = storetest::DefaultProfileList();
+    ASSERT_TRUE(SameProfiles(List(Public()), defaults));
+
+    ASSERT_EQ(Public().Export(c.target.c_str()), 0u);
+    WIN32_FIND_DATAA found;
+    win32::UniqueFindHandle staged(FindFirstFileA((c.folder + "export.*").c_str(), &found));
+    EXPECT_FALSE(staged) << "left behind: " << found.cFileName;
+    // ReadBytes opens the text with CreateFileA.
+    const storetest::Bytes container = storetest::ReadBytes(c.target);
+    const storetest::Bytes preamble = {0x78, 0, 0, 0, 0x10, 0x01, 0, 0};
+    ASSERT_GE(container.size(), preamble.size()) << "no container where CreateFileA looks";
+    EXPECT_EQ(storetest::Bytes(container.begin(), container.begin() + 8), preamble);
+
+    EXPECT_EQ(Public().Delete(5), 0u);
+    WLAN_VOIP_QOS_PROFILE added = Profile(0, G729_8kbps);
+    EXPECT_EQ(Public().Create(&added), 0u);
+    EXPECT_EQ(Public().Import(c.target.c_str()), 0u);
+    EXPECT_TRUE(SameProfiles(List(Public()), defaults));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, TargetSpellingEntry, testing::ValuesIn(kTargetSpellings),
+                         [](const testing::TestParamInfo<TargetSpelling>& info) {
                              return std::string(info.param.name);
                          });
 
@@ -159,6 +269,9 @@ TEST_F(ImportExportEntry, FailedImportsAndExportsGiveEFail) {
          {{PROFILE_E_READ_FAILED, msg::kImportFailed}}},
         {"an import from a folder", true, folder, {}},
         {"an export onto a folder", false, folder, {}},
+        // The path test takes it; CreateFileA does not.
+        {"an export to a target longer than MAX_PATH", false,
+         kFolder + std::string(250, 'n') + ".qos", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +318,9 @@ TEST_F(ImportExportEntry, PathsAreCheckedBeforeTheLock) {
     const Trace invalidParameter{PROFILE_E_INVALID_PARAMETER, msg::kInvalidParameter};
     const Trace invalidData{PROFILE_E_INVALID_DATA, msg::kInvalidData};
     // An existing folder of 256 characters behind the drive, one more than the path test takes.
-    const std::string overLong = storetest::TargetOfLength(storetest::MakeLongFolder(258), 259);
+    std::string overLongFolder;
+    ASSERT_TRUE(storetest::MakeLongFolder(258, overLongFolder));
+    const std::string overLong = storetest::TargetOfLength(overLongFolder, 259);
     struct Case {
         const char* what;
         bool import;

@@ -783,7 +783,7 @@ protected:
         ImportExportTest::SetUp();
         if (HasFatalFailure()) return;
         const storetest::LongFolderCase& c = std::get<0>(GetParam());
-        m_folder = storetest::MakeLongFolder(c.folderLength);
+        ASSERT_TRUE(storetest::MakeLongFolder(c.folderLength, m_folder));
         m_target = storetest::TargetOfLength(m_folder, c.targetLength);
         ASSERT_EQ(m_target.size(), c.targetLength);
         ASSERT_EQ(ValidateFilePath(m_target.c_str(), 1), 1);

@@ -3,6 +3,8 @@
 // has a longer name than that. Shared by the controller's tests and the entry points' tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <ostream>
@@ -26,13 +28,24 @@ inline const LongFolderCase kLongFolderCases[] = {
     {"Folder257Target259", 257, 259},
 };
 
-// "C:\exchange\fff...\" of length characters, made when it is not there.
-inline std::string MakeLongFolder(size_t length) {
+// Makes folder "C:\exchange\fff...\" of length characters when it is not there, and fails unless
+// it then is a folder: a folder that is missing would pass for one refused for its length.
+inline testing::AssertionResult MakeLongFolder(size_t length, std::string& folder) {
     const std::string parent = "C:\\exchange\\";
-    CreateDirectoryA(parent.c_str(), nullptr);
-    const std::string folder = parent + std::string(length - parent.size() - 1, 'f') + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
+    folder = parent + std::string(length - parent.size() - 1, 'f') + "\\";
+    for (const std::string& path : {parent, folder}) {
+        if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            return testing::AssertionFailure()
+                   << "cannot make " << path << ": error " << GetLastError();
+        }
+        // Seen through the long form, whatever the ANSI functions take.
+        const std::wstring wide = L"\\\\?\\" + std::wstring(path.begin(), path.end());
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return testing::AssertionFailure() << "no folder at " << path;
+        }
+    }
+    return testing::AssertionSuccess();
 }
 
 // The path of length characters in folder: "nnn.qos", or only fill characters when shorter.
