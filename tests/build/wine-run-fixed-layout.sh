@@ -6,11 +6,7 @@
 #   wine-run-fixed-layout.sh <wine-run>
 set -u
 wine_run=$1
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/wine" "$work/prefix/template"
-for f in system.reg user.reg userdef.reg; do : > "$work/prefix/template/$f"; done
-printf '#!/bin/sh\nexit 0\n' > "$work/wine/wineserver"
+. "$(dirname "$0")/stand-in-wine.sh"
 cat > "$work/wine/wine64" <<WINE
 #!/bin/sh
 echo started >> "$work/starts"
@@ -20,7 +16,7 @@ exit 3
 WINE
 chmod +x "$work/wine/"*
 
-WINE_BIN="$work/wine" "$wine_run" --template "$work/prefix/template" prog.exe \
+WINE_BIN="$work/wine" "$wine_run" --template "$work/prefixes/template" prog.exe \
   >"$work/out" 2>"$work/err"
 status=$?
 starts=$(grep -c . "$work/starts" 2>/dev/null)

@@ -5,10 +5,7 @@
 #   wine-run-retries-only-silent-failures.sh <wine-run>
 set -u
 wine_run=$1
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/wine" "$work/prefixes/template"
-for f in system.reg user.reg userdef.reg; do : > "$work/prefixes/template/$f"; done
+. "$(dirname "$0")/stand-in-wine.sh"
 # The stand-in Wine: the n-th run does what the n-th of the comma-separated words of $BEHAVIOUR
 # says:
 # "silent<N>" ends with status N and prints nothing, "out<N>" and "err<N>" print a line on stdout
@@ -24,7 +21,6 @@ case $1 in
   err*) echo "a line" >&2; exit "${1#err}" ;;
 esac
 STANDIN
-printf '#!/bin/sh\nexit 0\n' > "$work/wine/wineserver"
 chmod +x "$work/wine/"*
 
 failed=0
