@@ -25,12 +25,26 @@ bool IsThere(const std::string& path) {
 
 bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
+// A file, not a folder, is at path; its size goes to size.
+bool FileSize(const std::string& path, ULONGLONG& size) {
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes) ||
+        (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return false;
+    }
+    size = (ULONGLONG(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+    return true;
+}
+
 // An empty file under a set-aside name stands for a file that was not there.
 bool IsNoFileMark(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA attributes;
-    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes) &&
-           !(attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           attributes.nFileSizeHigh == 0 && attributes.nFileSizeLow == 0;
+    ULONGLONG size = 0;
+    return FileSize(path, size) && size == 0;
+}
+
+bool HoldsAFile(const std::string& setAside) {
+    ULONGLONG size = 0;
+    return FileSize(setAside, size) && size != 0;
 }
 
 // Renames that reach the disk before they return; a set-aside never replaces anything.
@@ -92,6 +106,20 @@ bool DatabaseBackupFiles::Name(const char* path) {
 
 bool DatabaseBackupFiles::UnfinishedImportLeft() const {
     return IsThere(m_setAsideDatabase) || IsThere(m_setAsideBackup);
+}
+
+bool DatabaseBackupFiles::DatabaseThere() const {
+    // An import moves P to P.tit in one step, and deletes P.tit or moves it back only once P is
+    // there again: at every instant one of them holds the database. P is looked at once more in
+    // case an import ended between the first two looks.
+    return IsThere(m_database) || HoldsAFile(m_setAsideDatabase) || IsThere(m_database);
+}
+
+bool DatabaseThereAt(const char* path) {
+    DatabaseBackupFiles files;
+    // A path whose set-aside names do not fit is never set aside.
+    if (!files.Name(path)) return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    return files.DatabaseThere();
 }
 
 ResultCode DatabaseBackupFiles::SetAside() {

@@ -45,6 +45,9 @@ public:
 
     // An unfinished import's files lie beside the database.
     bool UnfinishedImportLeft() const;
+    // The database is there: at P, or set aside by an import that runs or was cut (a P.tit that
+    // holds it, not the mark of a database that had no file).
+    bool DatabaseThere() const;
 
     // 0 with P and P.bak set aside (each moved, or marked as not there); E_FAIL, with nothing set
     // aside, when an unfinished import's files are there or a move fails.
@@ -64,6 +67,9 @@ private:
     std::string m_setAsideDatabase;
     std::string m_setAsideBackup;
 };
+
+// The database at path is there, in place or set aside by an import (see DatabaseThere).
+bool DatabaseThereAt(const char* path);
 
 // For tests: called after every step of the above that changes a file, so that a test can stop
 // an operation there, as a crash would, by throwing from it. Null outside tests.

@@ -10,6 +10,7 @@
 
 #include "api/ModuleConfig.h"
 #include "api/ProfileMgrUtil.h"
+#include "store/DatabaseBackup.h"
 #include "store/ExportContainer.h"
 #include "suite/Confora.h"
 #include "win32/MultibyteText.h"
@@ -167,7 +168,8 @@ ResultCode CProfileDbController::InitDefault(unsigned long* exists, const char* 
     std::memset(m_szOpenCode, 0, sizeof(m_szOpenCode));
     std::strcpy(m_szOpenCode, openCode);
 
-    if (exists && GetFileAttributesA(m_szDbPath) == INVALID_FILE_ATTRIBUTES) *exists = 0;
+    // Set aside by an import that runs or was cut, the database is still there: it is no new one.
+    if (exists && !DatabaseThereAt(m_szDbPath)) *exists = 0;
 
     m_bInitialized = 1;
     m_engine.EnableEncryption(QosDbPassphrase(), DBE_HASH_ALG, DBE_ENCRYPT_ALG);

@@ -393,10 +393,27 @@ TEST_F(ImportExportEntry, ImportRunsWithoutTheFeatureTest) {
 
 // A program imports through the public entry point, round after round, and is killed at random
 // moments. Each time the next caller of the module (whose state is built anew, as in a new
-// process) finds the profiles from before or after the import in flight, never the defaults.
-TEST_F(ImportExportEntry, KilledImportsLeaveTheProfilesFromBeforeOrAfter) {
+// process) finds the profiles from before or after the import in flight, never the defaults:
+// also when the containers hold none, as the export of a database whose profiles were all
+// deleted, which a cut import leaves set aside and so without a file in place.
+struct KilledImports {
+    const char* name;
+    Profiles a, b;  // the profiles of the two containers that take effect
+};
+
+void PrintTo(const KilledImports& c, std::ostream* os) { *os << c.name; }
+
+const KilledImports kKilledImports[] = {
+    {"OfProfiles", MakeProfiles(1, 12, 55), MakeProfiles(5, 20, 56)},
+    {"OfADatabaseWhoseProfilesWereAllDeleted", {}, {}},
+};
+
+class KilledImportEntry : public ImportExportEntry,
+                          public testing::WithParamInterface<KilledImports> {};
+
+TEST_P(KilledImportEntry, LeavesTheProfilesFromBeforeOrAfter) {
     storetest::ImportRounds rounds;
-    ASSERT_TRUE(rounds.Make(kFolder, 55));
+    ASSERT_TRUE(rounds.Make(kFolder, GetParam().a, GetParam().b));
     ASSERT_EQ(Public().Import(rounds.First().c_str()), 0u);
     const char* counterName = "ImportThroughExportsProgress";
     storetest::SharedCounter progress(counterName);
@@ -429,5 +446,10 @@ TEST_F(ImportExportEntry, KilledImportsLeaveTheProfilesFromBeforeOrAfter) {
     std::printf("%d kills, %lu rounds, %d with the database set aside\n", kKills, done, setAside);
     EXPECT_GT(setAside, kKills / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rounds, KilledImportEntry, testing::ValuesIn(kKilledImports),
+                         [](const testing::TestParamInfo<KilledImports>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

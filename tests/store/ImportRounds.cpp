@@ -5,8 +5,13 @@
 namespace storetest {
 
 bool ImportRounds::Make(const std::string& folder, unsigned seed) {
-    m_a = MakeProfiles(1, 12, seed);
-    m_b = MakeProfiles(5, 20, seed + 1);
+    return Make(folder, MakeProfiles(1, 12, seed), MakeProfiles(5, 20, seed + 1));
+}
+
+bool ImportRounds::Make(const std::string& folder, const Profiles& profilesOfA,
+                        const Profiles& profilesOfB) {
+    m_a = profilesOfA;
+    m_b = profilesOfB;
     const std::string source = folder + "rounds.enc";
     const std::string a = folder + "a.qos", b = folder + "b.qos", bad = folder + "bad.qos";
     m_containers = {a, bad, b, bad};

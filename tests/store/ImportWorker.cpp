@@ -13,6 +13,10 @@
 //   import_worker call public|direct import|export <path>
 //     One call of that exported function of the installed Corvanel.dll; prints its result and
 //     exits with 0 when it gave 0, else 1.
+//   import_worker held <held event> <go event> <container>
+//     Imports the container into the all-users database once, as crash does, and holds the
+//     import right after its set-aside: sets the held event, then waits for the go event. Prints
+//     the import's result; exit status 0 when it gave 0.
 //   import_worker repeat user|itadmin <container> <rounds> <first id> <count> <seed>
 //     Imports the container into that database `rounds` times; each import must succeed, and right
 //     after it, still under the lock, the database must hold exactly MakeProfiles(first id, count,
@@ -29,6 +33,7 @@
 #include "store/DatabaseBackup.h"
 #include "store/ITProfileDbController.h"
 #include "tests/store/ContainerTestSupport.h"
+#include "tests/entry/EntryTestSupport.h"
 #include "tests/store/ScriptedEngine.h"
 #include "tests/support/CorvanelModule.h"
 #include "tests/support/Installation.h"
@@ -131,6 +136,33 @@ int Call(char** argv) {
     return result == 0 ? 0 : 1;
 }
 
+std::string g_heldEvent, g_goEvent, g_setAsideBackup;
+bool g_held = false;
+
+// The set-aside is whole once the library backup has its set-aside name too.
+void HoldAfterSetAside() {
+    if (g_held || GetFileAttributesA(g_setAsideBackup.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    g_held = true;
+    if (!entrytest::SetNamedEvent(g_heldEvent) || !entrytest::WaitForNamedEvent(g_goEvent, 60000)) {
+        ExitProcess(kUsage);
+    }
+}
+
+int Held(char** argv) {
+    auto controller = SetUp(false);
+    if (!controller) return kSetUp;
+    g_heldEvent = argv[2];
+    g_goEvent = argv[3];
+    g_setAsideBackup = std::string(storetest::kAllUsersDatabase) + DB_LIBRARY_BACKUP_SUFFIX +
+                       DB_SET_ASIDE_SUFFIX;
+    SetDatabaseBackupStepHook(HoldAfterSetAside);
+    if (controller->Open(DB_OPEN_TIMEOUT_MS) != 0) return kLock;
+    const ResultCode result = controller->ImportDatabase(argv[4], 0);
+    controller->Close();
+    std::printf("0x%08lx\n", result);
+    return result == 0 ? kOk : kImport;
+}
+
 int Repeat(char** argv) {
     const bool itAdmin = std::strcmp(argv[2], "itadmin") == 0;
     const char* container = argv[3];
@@ -173,6 +205,7 @@ int main(int argc, char** argv) {
     }
     if (argc >= 5 && std::strcmp(argv[1], "exports") == 0) return ThroughExports(argc, argv);
     if (argc == 5 && std::strcmp(argv[1], "call") == 0) return Call(argv);
+    if (argc == 5 && std::strcmp(argv[1], "held") == 0) return Held(argv);
     if (argc == 8 && std::strcmp(argv[1], "repeat") == 0) return Repeat(argv);
     return kUsage;
 }
