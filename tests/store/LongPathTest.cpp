@@ -39,6 +39,10 @@ const LongPathCase kLongPathCases[] = {
     {"ShareAlreadyLong", "\\\\?\\UNC\\server\\share\\x.qos", L"\\\\?\\UNC\\server\\share\\x.qos"},
     {"NtForm", "\\??\\C:\\exchange\\.\\x.qos", L"\\\\?\\C:\\exchange\\.\\x.qos"},
     {"ShareInNtForm", "\\??\\UNC\\server\\share\\x.qos", L"\\\\?\\UNC\\server\\share\\x.qos"},
+    // A slash in the prefix makes it a path to resolve, and its full path is in the long form
+    // already: no share.
+    {"LongFormWithSlashes", "//?/C:/exchange/./x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
+    {"LongFormWithSlashesBehindIt", "\\\\?/C:/exchange/x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
     {"DeviceForm", "\\\\.\\C:\\exchange\\x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
     // A DOS device name is no file in its folder: the text stays as the file functions read it.
     {"DeviceName", "C:\\exchange\\NUL", L"C:\\exchange\\NUL"},
