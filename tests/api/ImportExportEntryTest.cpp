@@ -162,6 +162,9 @@ const TargetSpelling kTargetSpellings[] = {
     {"MaxPath", kSpelled + std::string(MAX_PATH - kSpelled.size() - 4, 'm') + ".qos", kSpelled},
     {"Share", kShare + "share.qos", kShare, true},
     {"LongForm", "\\\\?\\" + kSpelled + "long.qos", kSpelled},
+    // Slashes in the long form's prefix, which CreateFileA resolves like any other path.
+    {"LongFormWithSlashes", "//?/C:/exchange/spelled/slashed-long.qos", kSpelled},
+    {"LongFormWithSlashesBehindIt", "\\\\?/C:/exchange/spelled/slashed-behind.qos", kSpelled},
     {"DeviceForm", "\\\\.\\" + kSpelled + "device.qos", kSpelled},
     {"NtForm", "\\??\\" + kSpelled + "nt.qos", kSpelled},
     // 0x80 is the euro sign in code page 1252 and C with cedilla in code page 437.
