@@ -51,6 +51,14 @@ std::string ITAdminDatabasePath() {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The attributes of what is at path (ASCII), seen through the long form, which reaches beyond
+// MAX_PATH where the ANSI functions do not.
+DWORD LongFormAttributes(const std::string& path) {
+    std::wstring wide(path.begin(), path.end());
+    if (wide.compare(0, 4, L"\\\\?\\") != 0) wide = L"\\\\?\\" + wide;
+    return GetFileAttributesW(wide.c_str());
+}
+
 class ImportExportEntry : public testing::Test {
 protected:
     void SetUp() override {
@@ -162,6 +170,9 @@ const TargetSpelling kTargetSpellings[] = {
     {"MaxPath", kSpelled + std::string(MAX_PATH - kSpelled.size() - 4, 'm') + ".qos", kSpelled},
     {"Share", kShare + "share.qos", kShare, true},
     {"LongForm", "\\\\?\\" + kSpelled + "long.qos", kSpelled},
+    // Slashes in the long form's prefix, which CreateFileA resolves like any other path.
+    {"LongFormWithSlashes", "//?/C:/exchange/spelled/slashed-long.qos", kSpelled},
+    {"LongFormWithSlashesBehindIt", "\\\\?/C:/exchange/spelled/slashed-behind.qos", kSpelled},
     {"DeviceForm", "\\\\.\\" + kSpelled + "device.qos", kSpelled},
     {"NtForm", "\\??\\" + kSpelled + "nt.qos", kSpelled},
     // 0x80 is the euro sign in code page 1252 and C with cedilla in code page 437.
@@ -272,15 +283,22 @@ TEST_F(ImportExportEntry, FailedImportsAndExportsGiveEFail) {
         // The path test takes it; CreateFileA does not.
         {"an export to a target longer than MAX_PATH", false,
          kFolder + std::string(250, 'n') + ".qos", {}},
+        // Nor in the long form, though the wide functions would take it.
+        {"an export to a long-form target longer than MAX_PATH", false,
+         "\\\\?\\" + kFolder + std::string(241, 'n') + ".qos", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TraceLog log;
         const char* path = c.path.c_str();
+        const DWORD before = LongFormAttributes(c.path);
         EXPECT_EQ(c.import ? Public().Import(path) : Public().Export(path), kFail);
         EXPECT_EQ(Traces(log), c.traces);
         EXPECT_TRUE(SameProfiles(List(Public()), defaults));
         EXPECT_TRUE(storetest::IsFolder(folder));
+        // What was at the path stays: no container is left where the ANSI functions cannot
+        // reach it.
+        EXPECT_EQ(LongFormAttributes(c.path), before);
     }
 }
 

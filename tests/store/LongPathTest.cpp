@@ -39,6 +39,10 @@ const LongPathCase kLongPathCases[] = {
     {"ShareAlreadyLong", "\\\\?\\UNC\\server\\share\\x.qos", L"\\\\?\\UNC\\server\\share\\x.qos"},
     {"NtForm", "\\??\\C:\\exchange\\.\\x.qos", L"\\\\?\\C:\\exchange\\.\\x.qos"},
     {"ShareInNtForm", "\\??\\UNC\\server\\share\\x.qos", L"\\\\?\\UNC\\server\\share\\x.qos"},
+    // A slash in the prefix makes it a path to resolve, and its full path is in the long form
+    // already: no share.
+    {"LongFormWithSlashes", "//?/C:/exchange/./x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
+    {"LongFormWithSlashesBehindIt", "\\\\?/C:/exchange/x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
     {"DeviceForm", "\\\\.\\C:\\exchange\\x.qos", L"\\\\?\\C:\\exchange\\x.qos"},
     // A DOS device name is no file in its folder: the text stays as the file functions read it.
     {"DeviceName", "C:\\exchange\\NUL", L"C:\\exchange\\NUL"},
@@ -49,6 +53,10 @@ const LongPathCase kLongPathCases[] = {
     {"MaxPath", "C:\\" + std::string(257, 'x'), L"\\\\?\\C:\\" + std::wstring(257, L'x')},
     // CreateFileA takes no longer path, and so opens nothing for it.
     {"BeyondMaxPath", "C:\\" + std::string(258, 'x'), L""},
+    // The same limit holds for a path in the long form: CreateFileA takes it up to MAX_PATH.
+    {"LongFormMaxPath", "\\\\?\\C:\\" + std::string(253, 'x'),
+     L"\\\\?\\C:\\" + std::wstring(253, L'x')},
+    {"LongFormBeyondMaxPath", "\\\\?\\C:\\" + std::string(254, 'x'), L""},
     // Code page 1252 puts the euro sign at 0x80.
     {"BeyondAscii", "C:\\exchange\\\x80" "uro.qos", L"\\\\?\\C:\\exchange\\\u20ACuro.qos", 1252},
     // Code page 437 puts C with cedilla there.
