@@ -78,7 +78,14 @@ Bytes DatabaseBytes(const Profiles& profiles) {
     return bytes;
 }
 
-class InterruptedBackup : public testing::TestWithParam<std::tuple<Start, Ending>> {
+// What the next open of the database is to find.
+struct Outcome {
+    DatabaseFiles files;
+    Profiles profiles;
+};
+
+// Lays a start's files, does an import's own writes and checks what the next open finds.
+class ImportFilesTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(storetest::ScriptedEngine::Load());
@@ -105,8 +112,47 @@ protected:
         }
     }
 
+    // Right after Lay: what an import that did not take effect leaves.
+    Outcome AsLaid(const Start& start) const {
+        Outcome laid{DatabaseFiles::Of(kDatabase),
+                     start.database == DatabaseFile::Holds ? kProfilesBefore : Profiles{}};
+        // A file of no bytes holds no database: it comes back as none.
+        if (start.database == DatabaseFile::OfNoBytes) laid.files.hasDatabase = false;
+        return laid;
+    }
+
+    // What an import that took effect leaves.
+    Outcome Imported() const {
+        return {DatabaseFiles{true, m_imported, true, kBackupImported, false}, kProfilesImported};
+    }
+
+    // The import's own writes, each a step that a crash may follow.
+    void WriteImport(void (*step)()) {
+        ASSERT_TRUE(storetest::WriteBytes(kDatabase, m_imported));
+        step();
+        ASSERT_TRUE(storetest::WriteBytes(kBackup, kBackupImported));
+        step();
+    }
+
+    void ExpectNextOpenFinds(const Outcome& expected) {
+        std::unique_ptr<CITProfileDbController> next(storetest::NewNamedController(nullptr));
+        ASSERT_EQ(next->InitFromPath(kDatabase.c_str()), 0u);
+        ASSERT_EQ(next->Open(DB_OPEN_TIMEOUT_MS), 0);
+        EXPECT_TRUE(storetest::SameProfiles(storetest::ListAll(*next), expected.profiles));
+        ASSERT_EQ(next->Close(), 0);
+        const DatabaseFiles after = DatabaseFiles::Of(kDatabase);
+        EXPECT_EQ(after.hasDatabase, expected.files.hasDatabase);
+        EXPECT_EQ(after.database, expected.files.database);
+        EXPECT_EQ(after.hasBackup, expected.files.hasBackup);
+        EXPECT_EQ(after.backup, expected.files.backup);
+        EXPECT_FALSE(after.hasSetAside);
+    }
+
     Bytes m_before, m_imported;
 };
+
+class InterruptedBackup : public ImportFilesTest,
+                          public testing::WithParamInterface<std::tuple<Start, Ending>> {};
 
 TEST_P(InterruptedBackup, TheNextOpenFindsTheFilesFromBeforeOrAfterTheImport) {
     const Start& start = std::get<0>(GetParam());
@@ -117,11 +163,7 @@ TEST_P(InterruptedBackup, TheNextOpenFindsTheFilesFromBeforeOrAfterTheImport) {
         ASSERT_LT(stopAfter, 20) << "the steps never end";
         Lay(start);
         if (HasFatalFailure()) return;
-        DatabaseFiles expected = DatabaseFiles::Of(kDatabase);
-        // A file of no bytes holds no database: it comes back as none.
-        if (start.database == DatabaseFile::OfNoBytes) expected.hasDatabase = false;
-        Profiles expectedProfiles =
-            start.database == DatabaseFile::Holds ? kProfilesBefore : Profiles{};
+        Outcome expected = AsLaid(start);
 
         DatabaseBackupFiles files;
         ASSERT_TRUE(files.Name(kDatabase.c_str()));
@@ -130,11 +172,8 @@ TEST_P(InterruptedBackup, TheNextOpenFindsTheFilesFromBeforeOrAfterTheImport) {
         bool ended = false;  // the discard or the put-back has begun
         try {
             ASSERT_EQ(files.SetAside(), 0u);
-            // The import's own writes, each a step that a crash may follow.
-            ASSERT_TRUE(storetest::WriteBytes(kDatabase, m_imported));
-            CountStep();
-            ASSERT_TRUE(storetest::WriteBytes(kBackup, kBackupImported));
-            CountStep();
+            WriteImport(CountStep);
+            if (HasFatalFailure()) return;
             ended = true;
             ASSERT_EQ(ending == Ending::Discard ? files.Discard() : files.PutBack(), 0u);
             finished = true;
@@ -143,21 +182,11 @@ TEST_P(InterruptedBackup, TheNextOpenFindsTheFilesFromBeforeOrAfterTheImport) {
         SetDatabaseBackupStepHook(nullptr);
         // The deletion of the set-aside database is the moment a discard takes effect.
         if (ending == Ending::Discard && ended && !storetest::Exists(kSetAside)) {
-            expected = DatabaseFiles{true, m_imported, true, kBackupImported, false};
-            expectedProfiles = kProfilesImported;
+            expected = Imported();
         }
 
-        std::unique_ptr<CITProfileDbController> next(storetest::NewNamedController(nullptr));
-        ASSERT_EQ(next->InitFromPath(kDatabase.c_str()), 0u);
-        ASSERT_EQ(next->Open(DB_OPEN_TIMEOUT_MS), 0);
-        EXPECT_TRUE(storetest::SameProfiles(storetest::ListAll(*next), expectedProfiles));
-        ASSERT_EQ(next->Close(), 0);
-        const DatabaseFiles after = DatabaseFiles::Of(kDatabase);
-        EXPECT_EQ(after.hasDatabase, expected.hasDatabase);
-        EXPECT_EQ(after.database, expected.database);
-        EXPECT_EQ(after.hasBackup, expected.hasBackup);
-        EXPECT_EQ(after.backup, expected.backup);
-        EXPECT_FALSE(after.hasSetAside);
+        ExpectNextOpenFinds(expected);
+        if (HasFatalFailure()) return;
     }
 }
 
