@@ -1,7 +1,9 @@
 // An import's set-aside, its discard and its put-back stopped after each of their steps, as a
 // crash would stop them, over an engine that writes a database only when it changes: the next
 // open finds the database and its library backup as they were before the import or, once the
-// discard has taken effect, as the import left them.
+// discard has taken effect, as the import left them. The same when a step of the discard or the
+// put-back fails because a file cannot be deleted or moved: then the import's result tells
+// which of the two the next open finds.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,6 +17,7 @@
 #include "tests/store/ContainerTestSupport.h"
 #include "tests/store/ScriptedEngine.h"
 #include "tests/store/StoreTestSupport.h"
+#include "win32/UniqueHandle.h"
 
 using storetest::Bytes;
 using storetest::DatabaseFiles;
@@ -26,6 +29,8 @@ const std::string kFolder = "C:\\interrupted\\";
 const std::string kDatabase = kFolder + "db.enc";
 const std::string kBackup = kDatabase + DB_LIBRARY_BACKUP_SUFFIX;
 const std::string kSetAside = kDatabase + DB_SET_ASIDE_SUFFIX;
+const std::string kSetAsideBackup = kBackup + DB_SET_ASIDE_SUFFIX;
+const std::string kFiles[] = {kDatabase, kBackup, kSetAside, kSetAsideBackup};
 const Profiles kProfilesBefore = storetest::MakeProfiles(1, 6, 31);
 const Profiles kProfilesImported = storetest::MakeProfiles(20, 4, 32);
 const Bytes kBackupBefore(150, 0xB0);
@@ -99,10 +104,7 @@ protected:
     void TearDown() override { SetDatabaseBackupStepHook(nullptr); }
 
     void Lay(const Start& start) {
-        for (const std::string& path :
-             {kDatabase, kBackup, kSetAside, kBackup + DB_SET_ASIDE_SUFFIX}) {
-            DeleteFileA(path.c_str());
-        }
+        for (const std::string& path : kFiles) DeleteFileA(path.c_str());
         if (start.database != DatabaseFile::Missing) {
             ASSERT_TRUE(storetest::WriteBytes(
                 kDatabase, start.database == DatabaseFile::Holds ? m_before : Bytes{}));
@@ -196,6 +198,120 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<Start, Ending>>& info) {
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == Ending::Discard ? "ThenDiscard" : "ThenPutBack");
+    });
+
+// Ways to make a file impossible to delete or move: open without delete sharing (a sharing
+// violation), or read-only (access denied on delete; a move takes the attribute along).
+enum class Way { HeldOpen, ReadOnly };
+
+void PrintTo(Way way, std::ostream* os) { *os << (way == Way::HeldOpen ? "held open" : "read-only"); }
+
+// Blocks one file after a given step of the discard or the put-back (0: before the first), and
+// lets it go again, wherever it has moved.
+class Blocking {
+public:
+    Blocking(const std::string& file, Way way, int afterStep)
+        : m_file(file), m_way(way), m_afterStep(afterStep) {
+        if (m_afterStep == 0) Block();
+    }
+    ~Blocking() { LetGo(); }
+    Blocking(const Blocking&) = delete;
+    Blocking& operator=(const Blocking&) = delete;
+
+    void Step() {
+        if (++m_steps == m_afterStep) Block();
+    }
+    int Steps() const { return m_steps; }
+
+    void LetGo() {
+        m_hold.reset();
+        // A file moves only between its own name and its set-aside name.
+        for (const std::string& path : kFiles) {
+            const DWORD attributes = GetFileAttributesA(path.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+                SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+            }
+        }
+    }
+
+private:
+    // A file that is not there at that moment is left alone.
+    void Block() {
+        if (m_way == Way::HeldOpen) {
+            m_hold.reset(CreateFileA(m_file.c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        } else {
+            const DWORD attributes = GetFileAttributesA(m_file.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES) {
+                SetFileAttributesA(m_file.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+            }
+        }
+    }
+
+    const std::string m_file;
+    const Way m_way;
+    const int m_afterStep;
+    int m_steps = 0;
+    win32::UniqueFile m_hold;
+};
+
+Blocking* g_blocking = nullptr;
+void StepBlocking() { g_blocking->Step(); }
+
+class BlockedBackup : public ImportFilesTest,
+                      public testing::WithParamInterface<std::tuple<Start, Ending, Way>> {};
+
+// A step that fails leaves no import reported as done that the next open undoes, and no import
+// reported as failed that stays.
+TEST_P(BlockedBackup, TheImportStandsExactlyWhenItsResultSaysSo) {
+    const Start& start = std::get<0>(GetParam());
+    const Ending ending = std::get<1>(GetParam());
+    const Way way = std::get<2>(GetParam());
+    for (const std::string& file : kFiles) {
+        // Until the ending has fewer steps than the one to block after.
+        bool reached = true;
+        for (int afterStep = 0; reached; ++afterStep) {
+            SCOPED_TRACE(file + " blocked after step " + std::to_string(afterStep));
+            ASSERT_LT(afterStep, 20) << "the steps never end";
+            Lay(start);
+            if (HasFatalFailure()) return;
+            const Outcome before = AsLaid(start);
+
+            DatabaseBackupFiles files;
+            ASSERT_TRUE(files.Name(kDatabase.c_str()));
+            ASSERT_EQ(files.SetAside(), 0u);
+            WriteImport([] {});
+            if (HasFatalFailure()) return;
+
+            // The end of an import; one whose exchange failed only puts back.
+            ResultCode result = E_FAIL;
+            {
+                Blocking blocking(file, way, afterStep);
+                g_blocking = &blocking;
+                SetDatabaseBackupStepHook(StepBlocking);
+                if (ending == Ending::Discard) result = files.Discard();
+                if (result != 0) files.PutBack();
+                SetDatabaseBackupStepHook(nullptr);
+                g_blocking = nullptr;
+                reached = blocking.Steps() >= afterStep;
+            }
+
+            SCOPED_TRACE("the import's result: " + std::to_string(result));
+            ExpectNextOpenFinds(ending == Ending::Discard && result == 0 ? Imported() : before);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, BlockedBackup,
+    testing::Combine(testing::ValuesIn(kStarts), testing::Values(Ending::Discard, Ending::PutBack),
+                     testing::Values(Way::HeldOpen, Way::ReadOnly)),
+    [](const testing::TestParamInfo<std::tuple<Start, Ending, Way>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Ending::Discard ? "ThenDiscard" : "ThenPutBack") +
+               (std::get<2>(info.param) == Way::HeldOpen ? "HeldOpen" : "ReadOnly");
     });
 
 }  // namespace
