@@ -15,6 +15,10 @@
 // has none again. A file of no bytes holds no database or backup either, so it too is put back
 // as none.
 //
+// So a database is there while P or a P.tit that holds bytes is: the first-use build, which gives
+// a new database its default profiles, asks DatabaseThere, so that an import that runs or was
+// cut never makes a database look new.
+//
 // The order of the steps lets the files left at any instant tell the next open what to do:
 //   setting aside   P, then P.bak          so a P.tit alone means a P.bak as before the import
 //   putting back    P.bak, then P          the same
