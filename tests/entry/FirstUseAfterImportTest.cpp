@@ -94,6 +94,17 @@ const CutImport kCutImports[] = {
     {"NoFileAndNoBackupMarked", Before::NoFile, true, 28},
 };
 
+// The set-aside put back: the database as it was, or one made anew where there was none.
+void ExpectSettled(const CutImport& c, const DatabaseFiles& before) {
+    const DatabaseFiles after = DatabaseFiles::Of(UserDatabasePath());
+    EXPECT_FALSE(after.hasSetAside);
+    if (c.before == Before::NoFile) {
+        EXPECT_TRUE(after.hasDatabase);
+    } else {
+        EXPECT_TRUE(after == before) << "the database's files changed";
+    }
+}
+
 class FirstUseAfterACutImport : public testing::TestWithParam<CutImport> {};
 
 TEST_P(FirstUseAfterACutImport, FindsTheDatabaseFromBeforeTheImport) {
@@ -103,16 +114,12 @@ TEST_P(FirstUseAfterACutImport, FindsTheDatabaseFromBeforeTheImport) {
     const DatabaseFiles before = DatabaseFiles::Of(database);
     ASSERT_EQ(before.hasDatabase, c.before != Before::NoFile);
     ASSERT_TRUE(SetAside(database));
-    if (c.backupSetAside) ASSERT_TRUE(SetAside(database + DB_LIBRARY_BACKUP_SUFFIX));
+    if (c.backupSetAside) {
+        ASSERT_TRUE(SetAside(database + DB_LIBRARY_BACKUP_SUFFIX));
+    }
 
     EXPECT_TRUE(CountsInANewProcess(c.count));
-    const DatabaseFiles after = DatabaseFiles::Of(database);
-    EXPECT_FALSE(after.hasSetAside);
-    if (c.before == Before::NoFile) {
-        EXPECT_TRUE(after.hasDatabase);
-    } else {
-        EXPECT_TRUE(after == before) << "the database's files changed";
-    }
+    ExpectSettled(c, before);
 }
 
 // The same over an engine that writes a database only when it changes, so that a missing file
@@ -127,26 +134,26 @@ TEST_P(FirstUseAfterACutImport, FindsTheDatabaseFromBeforeTheImportOverAnEngineT
     ASSERT_EQ(Wlan_VoIP_QueryNumQoSProfiles(&count), 0u);
     ASSERT_EQ(count, 28u);
     if (c.before == Before::AllDeleted) {
-        for (unsigned long id = 1; id <= 28; ++id) ASSERT_EQ(Wlan_VoIP_DeleteQoSProfile(id), 0u);
+        for (unsigned long id = 1; id <= 28; ++id) {
+            ASSERT_EQ(Wlan_VoIP_DeleteQoSProfile(id), 0u);
+        }
     }
     // This engine keeps no backup of its own.
     ASSERT_TRUE(storetest::WriteBytes(backup, storetest::LibraryBackupBeforeImports()));
-    if (c.before == Before::NoFile) ASSERT_TRUE(RemoveUserDatabaseFiles());
+    if (c.before == Before::NoFile) {
+        ASSERT_TRUE(RemoveUserDatabaseFiles());
+    }
     ASSERT_EQ(Wlan_VoIP_QueryNumQoSProfiles_Internal(&count), 0u);
     const DatabaseFiles before = DatabaseFiles::Of(database);
     ASSERT_TRUE(SetAside(database));
-    if (c.backupSetAside) ASSERT_TRUE(SetAside(backup));
+    if (c.backupSetAside) {
+        ASSERT_TRUE(SetAside(backup));
+    }
 
     count = 0;
     EXPECT_EQ(Wlan_VoIP_QueryNumQoSProfiles(&count), 0u);
     EXPECT_EQ(count, c.count);
-    const DatabaseFiles after = DatabaseFiles::Of(database);
-    EXPECT_FALSE(after.hasSetAside);
-    if (c.before == Before::NoFile) {
-        EXPECT_TRUE(after.hasDatabase);
-    } else {
-        EXPECT_TRUE(after == before) << "the database's files changed";
-    }
+    ExpectSettled(c, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FirstUseAfterACutImport, testing::ValuesIn(kCutImports),
