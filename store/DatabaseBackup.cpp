@@ -118,7 +118,7 @@ bool DatabaseBackupFiles::DatabaseThere() const {
 bool DatabaseThereAt(const char* path) {
     DatabaseBackupFiles files;
     // A path whose set-aside names do not fit is never set aside.
-    if (!files.Name(path)) return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    if (!files.Name(path)) return path && IsThere(path);
     return files.DatabaseThere();
 }
 
