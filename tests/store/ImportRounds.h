@@ -20,7 +20,7 @@ public:
     // duplicate ID after two profiles. False when one cannot be made.
     bool Make(const std::string& folder, unsigned seed);
     // The same with A and B of the given profiles.
-    bool Make(const std::string& folder, const Profiles& a, const Profiles& b);
+    bool Make(const std::string& folder, const Profiles& profilesOfA, const Profiles& profilesOfB);
 
     const std::string& First() const { return m_containers[0]; }  // A
     // The profiles after `rounds` rounds, with A before the first: a failing round changes

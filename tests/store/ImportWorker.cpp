@@ -32,8 +32,8 @@
 
 #include "store/DatabaseBackup.h"
 #include "store/ITProfileDbController.h"
-#include "tests/store/ContainerTestSupport.h"
 #include "tests/entry/EntryTestSupport.h"
+#include "tests/store/ContainerTestSupport.h"
 #include "tests/store/ScriptedEngine.h"
 #include "tests/support/CorvanelModule.h"
 #include "tests/support/Installation.h"
